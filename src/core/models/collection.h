@@ -1,0 +1,39 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <vector>
+
+// The process-wide source of collection generations.
+inline std::uint64_t next_collection_generation() {
+    static std::atomic<std::uint64_t> counter{0};
+    return ++counter;
+}
+
+// A document collection: a vector with a generation number. The generation changes
+// when the field is given a new collection (replace) and stays on in-place edits,
+// so caches keyed on (generation, size) see exactly what readers of the original
+// design saw when they keyed on identity and length.
+template <class T>
+class Collection : public std::vector<T> {
+public:
+    Collection() : generation_(next_collection_generation()) {}
+    Collection(std::initializer_list<T> init)
+        : std::vector<T>(init), generation_(next_collection_generation()) {}
+    explicit Collection(std::vector<T> items)
+        : std::vector<T>(std::move(items)), generation_(next_collection_generation()) {}
+
+    // Gives the field a new collection.
+    void replace(std::vector<T> items) {
+        std::vector<T>::operator=(std::move(items));
+        generation_ = next_collection_generation();
+    }
+    // Empties the field in place (generation kept).
+    void clear_in_place() { std::vector<T>::clear(); }
+
+    std::vector<T> copy() const { return std::vector<T>(this->begin(), this->end()); }
+    std::uint64_t generation() const { return generation_; }
+
+private:
+    std::uint64_t generation_;
+};

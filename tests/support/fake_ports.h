@@ -1,0 +1,82 @@
+#pragma once
+
+#include "core/ports.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <vector>
+
+// A shell that records every call and answers questions and file dialogs from queues.
+// An empty queue answers with the question's default (or an empty file name).
+class FakeShell : public ShellPort {
+public:
+    struct Box {
+        QString kind;  // "information", "warning", "critical", "question"
+        QString title;
+        QString text;
+    };
+
+    std::vector<Box> boxes;
+    QStringList statuses;
+    QStringList titles;
+    int menu_state_updates = 0;
+    int title_updates = 0;
+    int property_field_syncs = 0;
+
+    std::deque<Answer> answers;
+    std::deque<QString> open_file_names;
+    std::deque<QString> save_file_names;
+    std::deque<QString> directories;
+    std::deque<bool> properties_results;
+    std::vector<QString> dialog_directories;  // the start folder each file dialog got
+
+    GlobalSettings global_settings;
+    ViewToggles toggles;
+
+    void show_information(const QString& title, const QString& text) override;
+    void show_warning(const QString& title, const QString& text) override;
+    void show_critical(const QString& title, const QString& text) override;
+    Answer ask_question(const QString& title, const QString& text, bool with_cancel,
+                        Answer default_answer) override;
+    QString get_open_file_name(const QString& caption, const QString& directory,
+                               const QString& filter) override;
+    QString get_save_file_name(const QString& caption, const QString& directory,
+                               const QString& filter) override;
+    QString get_existing_directory(const QString& caption, const QString& directory) override;
+    void show_status(const QString& text, int timeout_ms = 0) override;
+    QString tr(const QString& ru, const QString& en, const QString& zh) const override;
+    void set_window_title(const QString& title) override;
+    void update_window_title() override { ++title_updates; }
+    void update_menu_state() override { ++menu_state_updates; }
+    GlobalSettings& settings() override { return global_settings; }
+    ViewToggles view_toggles() const override { return toggles; }
+    void set_view_toggles(const ViewToggles& t) override { toggles = t; }
+    bool edit_project_properties() override;
+    void sync_property_fields() override { ++property_field_syncs; }
+
+    // Boxes of one kind, for assertions.
+    std::vector<Box> boxes_of(const QString& kind) const;
+    QString last_status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+};
+
+// A canvas that counts what it was asked to do and keeps a view state.
+class FakeCanvas : public CanvasPort {
+public:
+    int refreshes = 0;
+    int invalidations = 0;
+    int repaints = 0;
+    int fits = 0;
+    int deactivations = 0;
+    double zoom = 1.0, ox = 0.0, oy = 0.0;
+
+    void refresh_view() override { ++refreshes; }
+    void invalidate_layer_caches() override { ++invalidations; }
+    void request_repaint() override { ++repaints; }
+    void fit_to_content() override { ++fits; }
+    double zoom_factor() const override { return zoom; }
+    double offset_x() const override { return ox; }
+    double offset_y() const override { return oy; }
+    void set_view(double z, double x, double y) override { zoom = z; ox = x; oy = y; }
+    void deactivate_all_modes() override { ++deactivations; }
+};
