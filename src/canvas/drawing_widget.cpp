@@ -105,3 +105,7 @@ void DrawingWidget::mouseMoveEvent(QMouseEvent* event) {
 }
 
 void DrawingWidget::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+
+void DrawingWidget::zoom_in_view() {}
+void DrawingWidget::zoom_out_view() {}
+void DrawingWidget::start_zoom_window_mode() {}

@@ -46,6 +46,11 @@ public:
 
     void update_cursor_size(int size) { cross_cursor_size = size; }
 
+    // ---- navigation (Map menu) -------------------------------------------------
+    void zoom_in_view();
+    void zoom_out_view();
+    void start_zoom_window_mode();
+
     int cross_cursor_size = 15;
     QPointF mouse_position;
 
