@@ -15,9 +15,6 @@ DrawingWidget::DrawingWidget(ProjectDocument& doc, ShellPort& shell, QWidget* pa
 
 DrawingWidget::~DrawingWidget() = default;
 
-void DrawingWidget::refresh_view() { update(); }
-void DrawingWidget::invalidate_layer_caches() {}
-void DrawingWidget::request_repaint() { update(); }
 void DrawingWidget::fit_to_content() {
     zoom_factor_ = 1.0;
     offset_x_ = 0.0;
@@ -88,15 +85,6 @@ void DrawingWidget::update_cursor_coordinates(const QPoint& pos) {
     if (!ne)
         return;
     shell_.update_statusbar_coords(ne->first, ne->second);
-}
-
-void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
-    painter.fillRect(rect, shell_.settings().is_dark_theme ? QColor(30, 30, 30) : Qt::white);
-}
-
-void DrawingWidget::paintEvent(QPaintEvent*) {
-    QPainter painter(this);
-    paintFrame(painter, rect());
 }
 
 void DrawingWidget::mouseMoveEvent(QMouseEvent* event) {

@@ -63,6 +63,12 @@ private:
     ProjectDocument& doc_;
     ShellPort& shell_;
     AppContext ctx_;
+
+    // ==== painting (drawing_widget_paint.cpp) ==================================
+    // Fields and helpers of the paint pipeline, the layer caches and the repaint
+    // states live between these markers.
+    // ==== end of painting =======================================================
+
     double zoom_factor_ = 1.0;
     double offset_x_ = 0.0;
     double offset_y_ = 0.0;
