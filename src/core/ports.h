@@ -53,6 +53,15 @@ public:
 
     // The status bar's north and east readout under the pointer.
     virtual void update_statusbar_coords(double north, double east) {}
+
+    // The status bar's coordinate labels show zeros (no position).
+    virtual void reset_statusbar_coords() {}
+    // The status bar's project label (project_label).
+    virtual void set_project_label(const QString& text) {}
+    // Re-texts the menus, rebuilds the toolbar and sets the title (update_ui_language).
+    virtual void update_ui_language() {}
+    // Writes the settings file (save_settings).
+    virtual void save_settings() {}
 };
 
 // What core code needs of the canvas. DrawingWidget implements it; tests use FakeCanvas.

@@ -23,6 +23,11 @@ public:
     int menu_state_updates = 0;
     int title_updates = 0;
     int property_field_syncs = 0;
+    int coords_resets = 0;
+    int ui_language_updates = 0;
+    int settings_saves = 0;
+    QStringList project_labels;
+    std::vector<std::pair<double, double>> statusbar_coords;  // (north, east)
 
     std::deque<Answer> answers;
     std::deque<QString> open_file_names;
@@ -54,6 +59,13 @@ public:
     void set_view_toggles(const ViewToggles& t) override { toggles = t; }
     bool edit_project_properties() override;
     void sync_property_fields() override { ++property_field_syncs; }
+    void reset_statusbar_coords() override { ++coords_resets; }
+    void update_statusbar_coords(double north, double east) override {
+        statusbar_coords.push_back({north, east});
+    }
+    void set_project_label(const QString& text) override { project_labels << text; }
+    void update_ui_language() override { ++ui_language_updates; }
+    void save_settings() override { ++settings_saves; }
 
     // Boxes of one kind, for assertions.
     std::vector<Box> boxes_of(const QString& kind) const;
