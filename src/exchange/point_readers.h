@@ -13,6 +13,11 @@ struct PointReadResult {
     std::vector<PointPtr> points;
     QStringList warnings;   // per-line diagnostics (standard output lines)
     QString error;          // why the file could not be read, when !ok
+    // GeoJSON: how many of the points carry a height of their own.
+    int points_with_height = 0;
+    // GeoJSON: the top level is not an object or has no "features" (as opposed to a
+    // file that is not JSON at all or breaks down part-way).
+    bool not_geojson = false;
 };
 
 // Text lines "name north east height [annotation]".
@@ -21,3 +26,10 @@ PointReadResult read_text_points(const QByteArray& bytes);
 PointReadResult read_dxf_points(const QByteArray& bytes);
 // Point and MultiPoint features, named from current_count + 1.
 PointReadResult read_geojson_points(const QByteArray& bytes, int current_count);
+
+// The text parser behind read_text_points, on text already decoded.
+PointReadResult parse_points_from_text(const QString& text);
+
+// True when the bytes hold a JSON object that reads as GeoJSON (a "features" member or
+// a GeoJSON "type") and not as a project file.
+bool looks_like_geojson(const QByteArray& bytes);
