@@ -3,6 +3,8 @@
 #include "core/debug_log.h"
 #include "core/error_repr.h"
 
+#include <stdexcept>
+
 namespace {
 QString command_name(const CommandPtr& command) {
     if (!command)
@@ -50,6 +52,9 @@ bool execute_command(ProjectDocument& doc, const CommandPtr& command) {
 }
 
 void add_command(AppContext& ctx, const CommandPtr& command) {
+    // An empty entry would break the next undo; there is nothing to record.
+    if (!command)
+        return;
     ctx.doc.undo_stack.push_back(command);
     ctx.doc.redo_stack.clear();
     if (ctx.doc.undo_stack.size() > 50)
@@ -67,6 +72,8 @@ void undo_last_action(AppContext& ctx) {
     CommandPtr command = doc.undo_stack.back();
     doc.undo_stack.pop_back();
     try {
+        if (!command)
+            throw std::invalid_argument("no command");
         command->undo();
         doc.redo_stack.push_back(command);
         doc.project_dirty = true;
@@ -85,6 +92,8 @@ void redo_last_action(AppContext& ctx) {
     CommandPtr command = doc.redo_stack.back();
     doc.redo_stack.pop_back();
     try {
+        if (!command)
+            throw std::invalid_argument("no command");
         command->execute();
         doc.undo_stack.push_back(command);
         doc.project_dirty = true;
