@@ -1,13 +1,21 @@
 #pragma once
 
+#include "canvas/layer_caches.h"
 #include "canvas/scene_state.h"
+#include "canvas/tools/tool_state.h"
 #include "core/app_context.h"
 #include "core/ports.h"
 
 #include <QPoint>
+#include <QRegion>
+#include <QRect>
 #include <QWidget>
+#include <functional>
 #include <optional>
 #include <utility>
+
+enum class ToolId;
+class QTimer;
 
 // The drawing canvas: shows the plan and hosts the editing tools.
 class DrawingWidget : public QWidget, public CanvasPort {
@@ -54,20 +62,169 @@ public:
     int cross_cursor_size = 15;
     QPointF mouse_position;
 
+    // ==== painting (drawing_widget_paint.cpp) ==================================
+    // The repaint states and _update_cursor_area (declared with navigation below) are
+    // defined in drawing_widget_paint.cpp.
+    // A partial repaint for anything but the cursor (tiles, previews): such a request
+    // never takes the cursor-only branch.
+    void request_repaint_rect(const QRect& rect);
+
+    // Layer caches (rebuilt only when their key changes or after refresh_view).
+    const std::vector<PointEntry>& _get_points_cache();
+    const std::vector<TinEdge>& _get_tin_edges();
+    const StructuralPayload& _get_structural_cache();
+    const std::vector<GridCross>& _get_grid_cache();
+    const std::vector<ContourPath>& _get_contour_paths();
+
+    void draw_cross_cursor(QPainter& painter);
+    void _draw_cursor_fast(QPainter& painter);
+    void draw_rect_mode_arrow(QPainter& painter);
+    void draw_zoom_window(QPainter& painter);
+
+    bool _interacting = false;
+    bool _fast_path_override = false;
+    QTimer* _interaction_end_timer = nullptr;  // created on first use, single-shot 150 ms
+    QTimer* _fast_path_timer = nullptr;        // created on first use, single-shot
+    bool _cursor_updating = false;
+    bool _cached_dark_theme = false;
+    QRect _last_cursor_rect;
+    int point_size = 2;
+    LayerCaches _layer_caches;
+    QRegion _pending_cursor_region;   // cursor-area requests since the last paint
+    bool _pending_other_request = false;  // any other repaint request since the last paint
+    // ==== end of painting =======================================================
+
+    // ---- repaint states (navigation and presses call into them) -----------------
+    // Simple bodies live in navigation_repaint_states.cpp until the paint pipeline
+    // defines them itself (then that file goes).
+    void _begin_interaction();
+    void _end_interaction();
+    void _enter_fast_path(int ms = 200);
+    void _clear_fast_path_override();
+    // Repaints the cross cursor's area between two pointer positions.
+    void _update_cursor_area(const QPointF& old_position, const QPointF& new_position);
+
+    // ---- navigation (navigation.cpp) ---------------------------------------------
+    void _pan_by(double dx, double dy);
+    void zoom_at_point(int direction, const QPoint& pos);
+    void start_zoom_window();
+    void cancel_zoom_window();
+    void complete_zoom_window();
+    void zoom_to_screen_rect(const QRect& rect);
+    void zoom_step(double factor);
+    void reproject_zoom_window_corners();
+    void record_zoom_window_last_command();
+    // What the last command "Показать в рамке" repeats; the main window sets its own
+    // menu handler, start_zoom_window otherwise.
+    std::function<void()> zoom_window_repeat_handler;
+
+    bool dragging = false;
+    QPoint last_mouse_pos;
+    double pan_start_offset_x = 0.0;
+    double pan_start_offset_y = 0.0;
+
+    // ---- tools (tools/tool_registry.cpp, tool_modes.cpp) -------------------------
+    // Every flag and pick list; the overlay painters read it.
+    ToolState tools;
+    int snap_distance = 15;
+    int snap_distance_delete_point = 30;
+
+    // The survey point nearest to a widget position within a pixel radius.
+    struct NearestPoint {
+        PointPtr point;                 // empty when nothing lies within the radius
+        std::optional<double> distance; // pixels
+    };
+    // No value without points; otherwise the nearest point (or an empty pair).
+    std::optional<NearestPoint> find_nearest_point(
+        const QPointF& screen_pos, std::optional<double> snap_override = std::nullopt) const;
+
+    void _deactivate_all_modes();
+
+    // Generic start/stop by registry entry; the named methods below wrap them.
+    void start_tool(ToolId id);
+    void stop_tool(ToolId id);
+    bool is_tool_on(ToolId id) const;
+    // The first tool that is on in dispatch order, or none.
+    std::optional<ToolId> active_tool() const;
+
+    void start_delete_rect_mode();
+    void cancel_delete_rect_mode();
+    void start_delete_contour_mode();
+    void stop_delete_contour_mode();
+    void enter_contour_selection_mode();
+    void exit_contour_selection_mode();
+    // start_zoom_window / cancel_zoom_window above
+    void start_delete_point_mode();
+    void stop_delete_point_mode();
+    void start_edit_height_mode();
+    void stop_edit_height_mode();
+    void start_create_point_mode();
+    void stop_create_point_mode();
+    void start_struct_line_mode();
+    void stop_struct_line_mode();
+    void start_delete_struct_line_mode();
+    void stop_delete_struct_line_mode();
+    void start_forest_contour_mode();
+    void stop_forest_contour_mode();
+    void start_delete_forest_mode();
+    void stop_delete_forest_mode();
+    void start_grass_contour_mode();
+    void stop_grass_contour_mode();
+    void start_lawn_contour_mode();
+    void stop_lawn_contour_mode();
+    void start_stone_contour_mode();
+    void stop_stone_contour_mode();
+    void start_cliff_mode();
+    void stop_cliff_mode();
+    void start_rock_mode();
+    void stop_rock_mode();
+    void start_slope_mode();
+    void stop_slope_mode();
+    void start_slope_fortified_mode();
+    void stop_slope_fortified_mode();
+    void start_bush_contour_mode();
+    void stop_bush_contour_mode();
+    void start_delete_grass_mode();
+    void stop_delete_grass_mode();
+    void start_delete_bush_mode();
+    void stop_delete_bush_mode();
+    void start_delete_stone_mode();
+    void stop_delete_stone_mode();
+    void start_delete_lawn_mode();
+    void stop_delete_lawn_mode();
+    void start_delete_cliff_mode();
+    void stop_delete_cliff_mode();
+    void start_delete_rock_mode();
+    void stop_delete_rock_mode();
+    void start_delete_slope_mode();
+    void stop_delete_slope_mode();
+    void start_delete_slope_fort_mode();
+    void stop_delete_slope_fort_mode();
+    void start_delete_tin_mode();
+    void stop_delete_tin_mode();
+    void start_edit_edge_mode();
+    void stop_edit_edge_mode();
+
+    // Qt event handlers, public so that tool handlers and tests can reach them.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void enterEvent(QEvent* event) override;
+    void leaveEvent(QEvent* event) override;
+    // The base widget's press handling (the fall-through of the click dispatch).
+    void default_press(QMouseEvent* event) { QWidget::mousePressEvent(event); }
+
 protected:
     void paintEvent(QPaintEvent* event) override;
-    void mouseMoveEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     ProjectDocument& doc_;
     ShellPort& shell_;
     AppContext ctx_;
-
-    // ==== painting (drawing_widget_paint.cpp) ==================================
-    // Fields and helpers of the paint pipeline, the layer caches and the repaint
-    // states live between these markers.
-    // ==== end of painting =======================================================
 
     double zoom_factor_ = 1.0;
     double offset_x_ = 0.0;

@@ -3,11 +3,15 @@
 #include "core/models/collection.h"
 #include "core/models/point.h"
 
+#include <QPoint>
 #include <QPointF>
 #include <QTransform>
+#include <optional>
+#include <utility>
 #include <vector>
 
-// A snapshot of the canvas's world-to-widget mapping for one repaint.
+// A snapshot of the canvas's world-to-widget mapping for one repaint. Later changes of
+// the view, the widget size or the points do not affect a snapshot already taken.
 struct SceneState {
     bool valid = false;
     const Collection<PointPtr>* points = nullptr;  // the sequence the snapshot was built from
@@ -20,11 +24,21 @@ struct SceneState {
     int width = 0, height = 0;
     double offset_x = 0.0, offset_y = 0.0;
 
+    // World (east, north) to fractional widget pixels.
     QPointF to_screen_coords(double east, double north) const {
         return QPointF(padding + (east - min_east) * scale + offset_x,
                        height - (padding + (north - min_north) * scale + offset_y));
     }
     QPointF to_screen_point(const Point& p) const { return to_screen_coords(p.east, p.north); }
+
+    // World (east, north) to whole widget pixels, each coordinate truncated toward
+    // zero; no value when the snapshot is invalid or a coordinate is not finite or
+    // does not fit a pixel coordinate (extreme zoom).
+    std::optional<QPoint> to_screen_pixel(double east, double north) const;
+
+    // Widget position to (north, east) in metres; no value for an invalid snapshot.
+    std::optional<std::pair<double, double>> to_world(double x, double y) const;
+
     // World (east, north) to widget pixels.
     QTransform transform() const {
         QTransform t;
@@ -34,3 +48,8 @@ struct SceneState {
         return t;
     }
 };
+
+// The mapping for a widget of width x height pixels showing `points` (null or empty:
+// the invalid snapshot) at the given zoom factor and offsets.
+SceneState build_scene_state(const Collection<PointPtr>* points, int width, int height,
+                             double zoom_factor, double offset_x, double offset_y);
