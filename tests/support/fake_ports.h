@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <utility>
 #include <vector>
 
 // A shell that records every call and answers questions and file dialogs from queues.
@@ -59,6 +60,10 @@ public:
     void set_view_toggles(const ViewToggles& t) override { toggles = t; }
     bool edit_project_properties() override;
     void sync_property_fields() override { ++property_field_syncs; }
+    void update_statusbar_coords(double north, double east) override {
+        statusbar_coords.emplace_back(north, east);
+    }
+    std::vector<std::pair<double, double>> statusbar_coords;  // (north, east) per readout
     void reset_statusbar_coords() override { ++coords_resets; }
     void update_statusbar_coords(double north, double east) override {
         statusbar_coords.push_back({north, east});
