@@ -1,18 +1,498 @@
-// Painting of the canvas: the paint pipeline, the layer caches and the repaint states.
+// Painting of the canvas: the paint pipeline, the layer caches, the repaint states,
+// the tool overlays and the drawn cross cursor.
 #include "canvas/drawing_widget.h"
 
-#include <QPainter>
+#include "canvas/painters.h"
+#include "canvas/theme_colors.h"
+
 #include <QPaintEvent>
+#include <QPainter>
+#include <QPolygonF>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
 
-void DrawingWidget::refresh_view() { update(); }
-void DrawingWidget::invalidate_layer_caches() {}
-void DrawingWidget::request_repaint() { update(); }
+namespace {
 
-void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
-    painter.fillRect(rect, shell_.settings().is_dark_theme ? QColor(30, 30, 30) : Qt::white);
+// Runs one optional paint step; a step that fails is skipped and the frame goes on.
+template <class F>
+void guarded(QPainter& painter, F&& step) {
+    painter.save();
+    try {
+        step();
+    } catch (...) {
+    }
+    painter.restore();
 }
 
-void DrawingWidget::paintEvent(QPaintEvent*) {
+const QColor kRed(255, 0, 0);
+const QColor kBrown(139, 69, 19);
+const QColor kBlack(0, 0, 0);
+
+QPen dashed_6_4(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setDashPattern({6.0, 4.0});
+    return pen;
+}
+
+QPolygonF screen_chain(const SceneState& st, const std::vector<PointPtr>& picks) {
+    QPolygonF poly;
+    for (const PointPtr& p : picks)
+        if (p)
+            poly << st.to_screen_point(*p);
+    return poly;
+}
+
+void draw_pick_circles(QPainter& painter, const SceneState& st, const std::vector<PointPtr>& picks,
+                       double radius, const QPen& pen, const QBrush& brush = Qt::NoBrush) {
+    painter.setPen(pen);
+    painter.setBrush(brush);
+    for (const PointPtr& p : picks)
+        if (p)
+            painter.drawEllipse(st.to_screen_point(*p), radius, radius);
+}
+
+// The picks of a hachure tool: every pick of both edges circled, the upper chain
+// solid and the lower chain dashed 6/4.
+void draw_hachure_picks(QPainter& painter, const SceneState& st, const std::vector<PointPtr>& upper,
+                        const std::vector<PointPtr>& lower, const QColor& chain_color) {
+    draw_pick_circles(painter, st, upper, 6, QPen(kRed, 3));
+    draw_pick_circles(painter, st, lower, 6, QPen(kRed, 3));
+    painter.setBrush(Qt::NoBrush);
+    if (upper.size() >= 2) {
+        painter.setPen(QPen(chain_color, 2));
+        painter.drawPolyline(screen_chain(st, upper));
+    }
+    if (lower.size() >= 2) {
+        painter.setPen(dashed_6_4(chain_color, 2));
+        painter.drawPolyline(screen_chain(st, lower));
+    }
+}
+
+}  // namespace
+
+// ---- repaint requests and states -------------------------------------------------
+
+void DrawingWidget::request_repaint() {
+    _pending_other_request = true;
+    update();
+}
+
+void DrawingWidget::request_repaint_rect(const QRect& rect) {
+    _pending_other_request = true;
+    update(rect);
+}
+
+void DrawingWidget::refresh_view() {
+    invalidate_layer_caches();
+    request_repaint();
+}
+
+void DrawingWidget::invalidate_layer_caches() {
+    _layer_caches.invalidate_all();
+    _interacting = false;
+}
+
+void DrawingWidget::_begin_interaction() {
+    if (!_interaction_end_timer) {
+        _interaction_end_timer = new QTimer(this);
+        _interaction_end_timer->setSingleShot(true);
+        _interaction_end_timer->setInterval(150);
+        connect(_interaction_end_timer, &QTimer::timeout, this, [this] { _end_interaction(); });
+    }
+    _interacting = true;
+    _interaction_end_timer->start();
+}
+
+void DrawingWidget::_end_interaction() {
+    _interacting = false;
+    if (_interaction_end_timer)
+        _interaction_end_timer->stop();
+    request_repaint();
+}
+
+void DrawingWidget::_enter_fast_path(int ms) {
+    if (!_fast_path_timer) {
+        _fast_path_timer = new QTimer(this);
+        _fast_path_timer->setSingleShot(true);
+        connect(_fast_path_timer, &QTimer::timeout, this, [this] { _clear_fast_path_override(); });
+    }
+    _fast_path_override = true;
+    _fast_path_timer->start(std::max(50, ms));
+    request_repaint();
+}
+
+void DrawingWidget::_clear_fast_path_override() {
+    _fast_path_override = false;
+    request_repaint();
+}
+
+void DrawingWidget::_update_cursor_area(const QPointF& old_position, const QPointF& new_position) {
+    const int m = cross_cursor_size + 20;
+    auto square = [m](const QPointF& c) {
+        return QRect(int(std::trunc(c.x())) - m, int(std::trunc(c.y())) - m, 2 * m, 2 * m);
+    };
+    QRect r = square(old_position).united(square(new_position));
+    if (!_last_cursor_rect.isNull())
+        r = r.united(_last_cursor_rect);
+    _pending_cursor_region += r;
+    update(r);
+}
+
+// ---- layer caches ------------------------------------------------------------------
+
+const std::vector<PointEntry>& DrawingWidget::_get_points_cache() {
+    auto& cache = _layer_caches.points;
+    if (doc_.points.empty()) {
+        cache.invalidate();
+        return cache.payload();
+    }
+    return cache.update(layer_key(doc_.points), [&] { return build_points_payload(doc_.points); });
+}
+
+const std::vector<TinEdge>& DrawingWidget::_get_tin_edges() {
+    auto& cache = _layer_caches.tin_edges;
+    if (doc_.tin_triangles.empty()) {
+        cache.invalidate();
+        return cache.payload();
+    }
+    return cache.update(layer_key(doc_.tin_triangles),
+                        [&] { return build_tin_edges(doc_.tin_triangles); });
+}
+
+const StructuralPayload& DrawingWidget::_get_structural_cache() {
+    auto& cache = _layer_caches.structural_lines;
+    if (doc_.structural_lines.empty()) {
+        cache.invalidate();
+        return cache.payload();
+    }
+    return cache.update(layer_key(doc_.structural_lines),
+                        [&] { return build_structural_payload(doc_.structural_lines); });
+}
+
+const std::vector<GridCross>& DrawingWidget::_get_grid_cache() {
+    auto& cache = _layer_caches.grid;
+    if (doc_.grid_nodes.empty()) {
+        cache.invalidate();
+        return cache.payload();
+    }
+    const QString& scale = doc_.properties.survey_scale;
+    return cache.update(layer_key(doc_.grid_nodes, scale),
+                        [&] { return build_grid_crosses(doc_.grid_nodes, scale); });
+}
+
+const std::vector<ContourPath>& DrawingWidget::_get_contour_paths() {
+    static const std::vector<ContourPath> kNone;
+    ContourPathCache& cache = _layer_caches.contours;
+    if (_interacting || _cursor_updating)
+        return kNone;
+    if (!shell_.view_toggles().show_contours)
+        return kNone;
+    if (doc_.elevation_contours.empty()) {
+        cache.clear();
+        return kNone;
+    }
+    const LayerKey key = layer_key(doc_.elevation_contours);
+    if (!cache.handle || *cache.handle != key) {
+        try {
+            cache.paths = build_contour_paths(doc_.elevation_contours);
+            cache.handle = key;
+        } catch (...) {
+            cache.clear();
+            return kNone;
+        }
+    }
+    return cache.paths;
+}
+
+// ---- the frame -------------------------------------------------------------------
+
+void DrawingWidget::paintEvent(QPaintEvent* event) {
+    const QRect r = event->rect();
+    // The cursor-only branch serves a small request that came from the cursor alone;
+    // any other pending request (a tile, a preview, a full repaint) takes the full path.
+    const bool small = r.width() < 300 && r.height() < 300 && r.width() * r.height() < 50000;
+    const bool cursor_only = small && !_pending_other_request && !_interacting && !dragging &&
+                             !_pending_cursor_region.isEmpty() &&
+                             event->region().subtracted(_pending_cursor_region).isEmpty();
+    _pending_cursor_region = QRegion();
+    _pending_other_request = false;
+
     QPainter painter(this);
-    paintFrame(painter, rect());
+    if (cursor_only) {
+        painter.setRenderHint(QPainter::Antialiasing, true);
+        _cursor_updating = true;
+        painter.setClipRect(r);
+        painter.fillRect(r, theme_colors(_cached_dark_theme).background);
+        _draw_cursor_fast(painter);
+        _cursor_updating = false;
+        return;
+    }
+    paintFrame(painter, r);
+}
+
+void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
+    const bool interacting = _interacting;
+    const bool fast_path = _fast_path_override;
+    painter.setRenderHint(QPainter::Antialiasing, !interacting);
+    if (!rect.contains(this->rect()))
+        painter.setClipRect(rect);
+
+    PaintContext ctx;
+    ctx.state = _build_scene_state();
+    ctx.dark = shell_.settings().is_dark_theme;
+    _cached_dark_theme = ctx.dark;
+    ctx.colors = theme_colors(ctx.dark);
+    ctx.toggles = shell_.view_toggles();
+    ctx.interacting = interacting;
+    ctx.survey_scale = doc_.properties.survey_scale;
+    ctx.point_size = point_size;
+    const SceneState& st = ctx.state;
+    const ViewToggles& tg = ctx.toggles;
+    const ToolState& t = tools;
+
+    painter.fillRect(rect, ctx.colors.background);
+
+    // Boundaries and the manual boundary tool's picks.
+    if (tg.show_surface_contours && st.valid) {
+        guarded(painter, [&] {
+            std::vector<const SurfaceBoundary*> rings;
+            for (const SurfaceBoundary& b : doc_.completed_contours)
+                rings.push_back(&b);
+            paint_boundary_rings(painter, ctx, rings, QPen(ctx.colors.boundary, 2));
+            if (t.contour_selection_mode) {
+                const auto& picks = t.selected_contour_points;
+                QColor fill = kRed;
+                fill.setAlpha(100);
+                draw_pick_circles(painter, st, picks, 6, QPen(kRed, 3), fill);
+                painter.setBrush(Qt::NoBrush);
+                if (picks.size() > 1) {
+                    painter.setPen(QPen(kRed, 2));
+                    painter.drawPolyline(screen_chain(st, picks));
+                }
+                if (picks.size() > 2 && picks.front() && picks.back()) {
+                    painter.setPen(QPen(kRed, 1, Qt::DashLine));
+                    painter.drawLine(st.to_screen_point(*picks.front()),
+                                     st.to_screen_point(*picks.back()));
+                }
+            }
+        });
+    }
+    // Boundaries picked for deletion.
+    if (t.delete_contour_mode && !t.selected_contours_for_delete.empty() && st.valid) {
+        guarded(painter, [&] {
+            std::vector<const SurfaceBoundary*> rings;
+            for (int i : t.selected_contours_for_delete)
+                if (i >= 0 && i < int(doc_.completed_contours.size()))
+                    rings.push_back(&doc_.completed_contours[std::size_t(i)]);
+            paint_boundary_rings(painter, ctx, rings, QPen(kRed, 3));
+        });
+    }
+    if (t.cliff_mode && st.valid)
+        guarded(painter, [&] {
+            draw_hachure_picks(painter, st, t.cliff_upper_points, t.cliff_lower_points, kBrown);
+        });
+    if (t.rock_mode && st.valid)
+        guarded(painter, [&] {
+            draw_hachure_picks(painter, st, t.rock_upper_points, t.rock_lower_points, kBrown);
+        });
+    if (tg.show_symbols && !doc_.rock_symbols.empty())
+        guarded(painter, [&] { paint_rock_symbols(painter, ctx, doc_.rock_symbols); });
+    if (t.slope_mode && st.valid)
+        guarded(painter, [&] {
+            draw_hachure_picks(painter, st, t.slope_upper_points, t.slope_lower_points, kBlack);
+        });
+
+    guarded(painter, [&] { paint_tin_edges(painter, ctx, _get_tin_edges()); });
+    guarded(painter, [&] {
+        std::optional<int> selected;
+        if (t.struct_line_delete_active)
+            selected = t.struct_line_selected_index;
+        paint_structural_lines(painter, ctx, _get_structural_cache(), selected);
+    });
+
+    if (!interacting && t.slope_fort_mode && st.valid)
+        guarded(painter, [&] {
+            draw_hachure_picks(painter, st, t.slope_fort_upper_points, t.slope_fort_lower_points,
+                               kBlack);
+        });
+
+    // Area tool previews: the open chain and the picks.
+    if (st.valid) {
+        const struct {
+            bool on;
+            const std::vector<PointPtr>* picks;
+            QColor color;
+        } previews[] = {
+            {t.forest_contour_mode, &t.forest_selected_points, QColor(0, 200, 0)},
+            {t.grass_contour_mode, &t.grass_selected_points, QColor(0, 200, 0)},
+            {t.bush_contour_mode, &t.bush_selected_points, QColor(0, 150, 0)},
+            {t.stone_contour_mode, &t.stone_selected_points, QColor(128, 128, 128)},
+            {t.lawn_contour_mode, &t.lawn_selected_points, QColor(0, 200, 0)},
+        };
+        for (const auto& p : previews) {
+            if (!p.on || p.picks->empty())
+                continue;
+            guarded(painter, [&] {
+                painter.setBrush(Qt::NoBrush);
+                painter.setPen(QPen(p.color, 3));
+                if (p.picks->size() >= 2)
+                    painter.drawPolyline(screen_chain(st, *p.picks));
+                draw_pick_circles(painter, st, *p.picks, 4, QPen(p.color, 3));
+            });
+        }
+    }
+
+    // Structural line being drawn.
+    if (t.struct_line_active && !t.struct_line_points.empty() && st.valid)
+        guarded(painter, [&] {
+            painter.setBrush(Qt::NoBrush);
+            if (t.struct_line_points.size() >= 2) {
+                painter.setPen(QPen(ctx.colors.struct_line_preview, 2));
+                painter.drawPolyline(screen_chain(st, t.struct_line_points));
+            }
+            draw_pick_circles(painter, st, t.struct_line_points, 6, QPen(kRed, 3));
+        });
+
+    // Contours. Pan and wheel steps show none; otherwise the smoothed vector paths
+    // (the fast path draws them too until it has rasters of its own).
+    if (!interacting && !doc_.elevation_contours.empty() && tg.show_contours && st.valid)
+        guarded(painter, [&] { paint_vector_contours(painter, ctx, _get_contour_paths()); });
+    (void)fast_path;
+
+    if (!interacting && tg.show_grid && !doc_.grid_nodes.empty())
+        guarded(painter, [&] { paint_grid(painter, ctx, _get_grid_cache()); });
+
+    guarded(painter, [&] { draw_cross_cursor(painter); });
+
+    guarded(painter, [&] {
+        const QSet<QString> hidden = hidden_point_names(tg, doc_.structural_lines);
+        paint_points(painter, ctx, _get_points_cache(), hidden);
+    });
+
+    // Delete rectangle with the points inside it.
+    if (t.delete_rect_mode && st.valid)
+        guarded(painter, [&] {
+            auto pixel_of = [&](const PointPtr& p) -> std::optional<QPoint> {
+                if (!p)
+                    return std::nullopt;
+                return world_to_screen_coordinates(std::make_pair(p->north, p->east));
+            };
+            QColor yellow_fill(255, 255, 0, 120);
+            painter.setPen(QPen(QColor(255, 255, 0), 3));
+            painter.setBrush(yellow_fill);
+            for (const PointPtr& p : t.delete_rect_points)
+                if (const auto px = pixel_of(p))
+                    painter.drawEllipse(QPointF(*px), 8, 8);
+            if (t.delete_rect_start && t.delete_rect_end) {
+                QPoint a = *t.delete_rect_start, b = *t.delete_rect_end;
+                if (t.delete_rect_world_start && t.delete_rect_world_end) {
+                    const auto wa = world_to_screen_coordinates(t.delete_rect_world_start);
+                    const auto wb = world_to_screen_coordinates(t.delete_rect_world_end);
+                    if (wa && wb) {
+                        a = *wa;
+                        b = *wb;
+                    }
+                }
+                painter.setPen(QPen(ctx.colors.delete_rect_outline, 2));
+                painter.setBrush(QColor(255, 255, 180, 80));
+                painter.drawRect(QRect(a, b).normalized());
+                painter.setPen(QPen(kRed, 3));
+                painter.setBrush(Qt::NoBrush);
+                for (const PointPtr& p : t.delete_rect_points)
+                    if (const auto px = pixel_of(p))
+                        painter.drawEllipse(QPointF(*px), 8, 8);
+            }
+        });
+
+    if (t.delete_point_mode && !t.selected_points_for_delete.empty() && st.valid)
+        guarded(painter, [&] {
+            painter.setPen(QPen(kRed, 3));
+            painter.setBrush(Qt::NoBrush);
+            for (const PointPtr& p : t.selected_points_for_delete) {
+                if (!p)
+                    continue;
+                if (const auto px = world_to_screen_coordinates(std::make_pair(p->north, p->east)))
+                    painter.drawEllipse(QPointF(*px), 6, 6);
+            }
+        });
+
+    if (t.zoom_window_active)
+        guarded(painter, [&] { draw_zoom_window(painter); });
+    guarded(painter, [&] { draw_rect_mode_arrow(painter); });
+}
+
+// ---- cursor, zoom window and mode arrow -----------------------------------------------
+
+namespace {
+
+void draw_cross(QPainter& painter, double x, double y, int size, const QColor& color) {
+    painter.setPen(QPen(color, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLine(QPointF(x - size, y), QPointF(x + size, y));
+    painter.drawLine(QPointF(x, y - size), QPointF(x, y + size));
+    painter.drawRect(QRectF(x - 4, y - 4, 8, 8));
+}
+
+}  // namespace
+
+void DrawingWidget::draw_cross_cursor(QPainter& painter) {
+    double x = mouse_position.x();
+    double y = mouse_position.y();
+    QColor color = theme_colors(shell_.settings().is_dark_theme).cursor;
+    if (tools.contour_selection_mode) {
+        if (const auto nearest = find_nearest_point(mouse_position); nearest && nearest->point) {
+            const auto& picks = tools.selected_contour_points;
+            const bool closes = picks.size() >= 3 && picks.front() == nearest->point;
+            color = closes ? QColor(0, 0, 255) : QColor(255, 0, 0);
+            if (nearest->distance && *nearest->distance <= snap_distance) {
+                const QPointF p = _build_scene_state().to_screen_point(*nearest->point);
+                x = std::trunc(p.x());
+                y = std::trunc(p.y());
+            }
+        }
+    }
+    const int half = cross_cursor_size + 10;
+    _last_cursor_rect = QRect(int(std::trunc(x)) - half, int(std::trunc(y)) - half, 2 * half,
+                              2 * half);
+    draw_cross(painter, x, y, cross_cursor_size, color);
+}
+
+void DrawingWidget::_draw_cursor_fast(QPainter& painter) {
+    draw_cross(painter, mouse_position.x(), mouse_position.y(), cross_cursor_size,
+               theme_colors(_cached_dark_theme).cursor);
+}
+
+void DrawingWidget::draw_zoom_window(QPainter& painter) {
+    painter.setPen(QPen(kRed, 2, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(tools.zoom_window_start, tools.zoom_window_end).normalized());
+}
+
+void DrawingWidget::draw_rect_mode_arrow(QPainter& painter) {
+    const ToolState& t = tools;
+    const bool any = t.delete_rect_mode || t.zoom_window_mode || t.zoom_window_active ||
+                     t.contour_selection_mode || t.create_point_mode || t.edit_height_mode ||
+                     t.delete_point_mode || t.struct_line_active || t.struct_line_delete_active ||
+                     t.edit_edge_mode || t.forest_contour_mode || t.grass_contour_mode ||
+                     t.bush_contour_mode || t.lawn_contour_mode || t.stone_contour_mode ||
+                     t.cliff_mode || t.rock_mode || t.slope_mode || t.slope_fort_mode ||
+                     t.delete_contour_mode || t.delete_tin_mode || t.stone_delete_mode ||
+                     t.lawn_delete_mode || t.bush_delete_mode || t.grass_delete_mode ||
+                     t.forest_delete_mode || t.cliff_delete_mode || t.rock_delete_mode ||
+                     t.slope_delete_mode;
+    if (!any)
+        return;
+    const int w = std::max(1, width()), h = std::max(1, height());
+    const int ax = std::clamp(int(std::trunc(mouse_position.x())) + 10, 0, std::max(0, w - 14));
+    const int ay = std::clamp(int(std::trunc(mouse_position.y())) + 10, 0, std::max(0, h - 22));
+    const QPoint pts[] = {{ax, ay},          {ax, ay + 16},     {ax + 4, ay + 12},
+                          {ax + 8, ay + 20}, {ax + 10, ay + 19}, {ax + 6, ay + 11},
+                          {ax + 12, ay + 11}};
+    const ThemeColors c = theme_colors(shell_.settings().is_dark_theme);
+    painter.save();
+    painter.setPen(QPen(c.arrow_outline, 2));
+    painter.setBrush(c.arrow_fill);
+    painter.drawPolygon(pts, 7);
+    painter.restore();
 }

@@ -1,0 +1,416 @@
+#include "canvas/painters.h"
+
+#include "core/numbers.h"
+
+#include <QGlyphRun>
+#include <QPolygonF>
+#include <QRawFont>
+#include <QVector>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The frame's mapping without building a QTransform for every point.
+struct ScreenMap {
+    double ox, oy, min_e, min_n, s, h, pad;
+    explicit ScreenMap(const SceneState& st)
+        : ox(st.offset_x), oy(st.offset_y), min_e(st.min_east), min_n(st.min_north),
+          s(st.scale), h(st.height), pad(st.padding) {}
+    QPointF operator()(double east, double north) const {
+        return QPointF(pad + (east - min_e) * s + ox, h - (pad + (north - min_n) * s + oy));
+    }
+    QPointF operator()(const QPointF& world) const { return (*this)(world.x(), world.y()); }
+};
+
+QPen cosmetic_pen(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setCosmetic(true);
+    return pen;
+}
+
+const QColor kRockBrown(139, 69, 19);
+
+QPen dashed_6_4(const QColor& color, double width) {
+    QPen pen(color, width);
+    pen.setDashPattern({6.0, 4.0});
+    return pen;
+}
+
+}  // namespace
+
+std::optional<QRectF> world_cull_box(const SceneState& state, double margin) {
+    bool invertible = false;
+    const QTransform inv = state.transform().inverted(&invertible);
+    if (!invertible)
+        return std::nullopt;
+    const QRectF widget(-margin, -margin, state.width + 2 * margin, state.height + 2 * margin);
+    const QPointF corners[4] = {inv.map(widget.topLeft()), inv.map(widget.topRight()),
+                                inv.map(widget.bottomLeft()), inv.map(widget.bottomRight())};
+    double min_e = corners[0].x(), max_e = min_e, min_n = corners[0].y(), max_n = min_n;
+    for (const QPointF& c : corners) {
+        min_e = std::min(min_e, c.x());
+        max_e = std::max(max_e, c.x());
+        min_n = std::min(min_n, c.y());
+        max_n = std::max(max_n, c.y());
+    }
+    return QRectF(QPointF(min_e, min_n), QPointF(max_e, max_n));
+}
+
+void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vector<TinEdge>& edges) {
+    const SceneState& st = ctx.state;
+    if (!st.valid || !ctx.toggles.show_tin_surface || edges.empty())
+        return;
+    const auto box = world_cull_box(st, 100.0);
+    if (!box)
+        return;
+    const double min_e = box->left(), max_e = box->right();
+    const double min_n = box->top(), max_n = box->bottom();
+    const ScreenMap map(st);
+    // The kept edges are stroked in one call, in widget pixels: the same pixels as the
+    // world path with a cosmetic pen, without building a path per frame.
+    std::vector<QLineF> lines;
+    lines.reserve(edges.size());
+    for (const TinEdge& e : edges) {
+        const double ea = e.a.x(), eb = e.b.x(), na = e.a.y(), nb = e.b.y();
+        if (std::max(ea, eb) < min_e || std::min(ea, eb) > max_e || std::max(na, nb) < min_n ||
+            std::min(na, nb) > max_n)
+            continue;
+        lines.emplace_back(map(ea, na), map(eb, nb));
+    }
+    if (lines.empty())
+        return;
+    painter.save();
+    painter.setPen(cosmetic_pen(ctx.colors.tin, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.restore();
+}
+
+void paint_structural_lines(QPainter& painter, const PaintContext& ctx,
+                            const StructuralPayload& payload, std::optional<int> selected_index) {
+    const SceneState& st = ctx.state;
+    if (!st.valid || !ctx.toggles.show_structure_lines ||
+        (payload.bases.empty() && payload.generated.empty()))
+        return;
+
+    if (!payload.bases.empty()) {
+        painter.save();
+        painter.setTransform(st.transform(), true);
+        painter.setBrush(Qt::NoBrush);
+        painter.setPen(cosmetic_pen(ctx.colors.structural_line, 2));
+        for (const StructuralBase& b : payload.bases)
+            painter.drawPolyline(b.polyline);
+        if (selected_index) {
+            for (const StructuralBase& b : payload.bases) {
+                if (b.index == *selected_index) {
+                    painter.setPen(cosmetic_pen(ctx.colors.structural_selected, 4));
+                    painter.drawPolyline(b.polyline);
+                    break;
+                }
+            }
+        }
+        painter.restore();
+    }
+
+    if (payload.generated.empty())
+        return;
+    QSet<QString> names;
+    if (st.points) {
+        names.reserve(static_cast<int>(st.points->size()));
+        for (const PointPtr& p : *st.points)
+            if (p)
+                names.insert(p->name);
+    }
+    const ScreenMap map(st);
+    painter.save();
+    painter.setPen(QPen(ctx.colors.generated_point, 2));
+    painter.setBrush(Qt::NoBrush);
+    for (const GeneratedPointEntry& g : payload.generated) {
+        if (!names.contains(g.name))
+            continue;
+        painter.drawEllipse(map(g.world), 1.5, 1.5);
+    }
+    painter.restore();
+}
+
+QSet<QString> hidden_point_names(const ViewToggles& toggles,
+                                 const std::vector<StructuralLine>& lines) {
+    QSet<QString> hidden;
+    if (toggles.show_structure_lines || lines.empty())
+        return hidden;
+    for (const StructuralLine& line : lines)
+        for (const PointPtr& p : line.generated)
+            if (p)
+                hidden.insert(p->name);
+    return hidden;
+}
+
+LabelMetrics label_metrics(double d, double pixels_per_metre) {
+    LabelMetrics m;
+    m.height_m = 1.6 * d / 1000.0;
+    const double p = std::max(pixels_per_metre, 1e-06);
+    const double hp = m.height_m * p;
+    m.font_px = static_cast<int>(round_half_even(std::max(4.0, std::min(64.0, hp))));
+    m.dx = std::max(4.0, 0.6 * hp);
+    m.dy = std::max(2.0, 0.3 * hp);
+    return m;
+}
+
+QString point_label_text(const Point& point, const ViewToggles& toggles) {
+    QStringList parts;
+    if (toggles.show_point_names)
+        parts << point.name;
+    if (toggles.show_point_heights)
+        parts << QString::number(point.height, 'f', 2);
+    if (toggles.show_point_descriptions && !point.annotation.isEmpty())
+        parts << point.annotation;
+    return parts.join(QStringLiteral(" | "));
+}
+
+int point_thinning_step(std::size_t n, bool interacting) {
+    if (!interacting || n <= 1500)
+        return 1;
+    return std::max<int>(1, static_cast<int>(n / 1500));
+}
+
+namespace {
+
+QFont label_font(int pixel_size) {
+    QFont font(QStringLiteral("Arial Narrow"));
+    font.setItalic(true);
+    font.setPixelSize(pixel_size);
+    return font;
+}
+
+// Lays all labels out as one glyph run with the label font's own glyphs and advances;
+// a label with a character the font lacks is drawn with drawText (font fallback).
+void draw_labels(QPainter& painter, const QFont& font,
+                 const std::vector<std::pair<QPoint, QString>>& labels) {
+    const QRawFont raw = QRawFont::fromFont(font);
+    std::vector<const std::pair<QPoint, QString>*> fallback;
+    QVector<quint32> glyphs;
+    QVector<QPointF> positions;
+    if (raw.isValid()) {
+        std::vector<quint32> gbuf;
+        std::vector<QPointF> abuf;
+        for (const auto& label : labels) {
+            const QString& text = label.second;
+            const int n = text.size();
+            gbuf.assign(static_cast<std::size_t>(n) + 1, 0);
+            int count = n;
+            bool ok = raw.glyphIndexesForChars(text.constData(), n, gbuf.data(), &count);
+            for (int i = 0; ok && i < count; ++i)
+                if (gbuf[static_cast<std::size_t>(i)] == 0)
+                    ok = false;
+            if (!ok) {
+                fallback.push_back(&label);
+                continue;
+            }
+            abuf.assign(static_cast<std::size_t>(count), QPointF());
+            raw.advancesForGlyphIndexes(gbuf.data(), abuf.data(), count);
+            double x = label.first.x();
+            const double y = label.first.y();
+            for (int i = 0; i < count; ++i) {
+                glyphs.append(gbuf[static_cast<std::size_t>(i)]);
+                positions.append(QPointF(x, y));
+                x += abuf[static_cast<std::size_t>(i)].x();
+            }
+        }
+    } else {
+        for (const auto& label : labels)
+            fallback.push_back(&label);
+    }
+    if (!glyphs.isEmpty()) {
+        QGlyphRun run;
+        run.setRawFont(raw);
+        run.setGlyphIndexes(glyphs);
+        run.setPositions(positions);
+        painter.drawGlyphRun(QPointF(0, 0), run);
+    }
+    if (!fallback.empty()) {
+        painter.setFont(font);
+        for (const auto* label : fallback)
+            painter.drawText(label->first, label->second);
+    }
+}
+
+}  // namespace
+
+void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
+                  const QSet<QString>& hidden) {
+    const SceneState& st = ctx.state;
+    if (!st.valid || !ctx.toggles.show_points || points.empty())
+        return;
+    const std::size_t step = static_cast<std::size_t>(point_thinning_step(points.size(), ctx.interacting));
+    const ScreenMap map(st);
+    const double lo_x = -50.0, lo_y = -50.0, hi_x = st.width + 50.0, hi_y = st.height + 50.0;
+    std::vector<QPointF> screen;
+    std::vector<const Point*> drawn;
+    screen.reserve(points.size() / step + 1);
+    drawn.reserve(points.size() / step + 1);
+    const bool check_hidden = !hidden.isEmpty();
+    for (std::size_t i = 0; i < points.size(); i += step) {
+        const PointEntry& entry = points[i];
+        const QPointF p = map(entry.world);
+        if (p.x() < lo_x || p.x() > hi_x || p.y() < lo_y || p.y() > hi_y)
+            continue;
+        if (check_hidden && hidden.contains(entry.point->name))
+            continue;
+        screen.push_back(p);
+        drawn.push_back(entry.point.get());
+    }
+    if (screen.empty())
+        return;
+
+    painter.save();
+    painter.setPen(QPen(ctx.colors.point, std::max(1, ctx.point_size)));
+    painter.drawPoints(screen.data(), static_cast<int>(screen.size()));
+
+    const ViewToggles& t = ctx.toggles;
+    if (!ctx.interacting &&
+        (t.show_point_names || t.show_point_heights || t.show_point_descriptions)) {
+        const double d = parse_number_or(ctx.survey_scale, 1000.0);
+        const LabelMetrics m = label_metrics(d, st.scale);
+        std::vector<std::pair<QPoint, QString>> labels;
+        labels.reserve(drawn.size());
+        for (std::size_t i = 0; i < drawn.size(); ++i) {
+            QString text = point_label_text(*drawn[i], t);
+            if (text.isEmpty())
+                continue;
+            const QPoint at(static_cast<int>(std::trunc(screen[i].x() + m.dx)),
+                            static_cast<int>(std::trunc(screen[i].y() - m.dy)));
+            labels.emplace_back(at, std::move(text));
+        }
+        painter.setPen(QPen(ctx.colors.point, 1));
+        draw_labels(painter, label_font(m.font_px), labels);
+    }
+    painter.restore();
+}
+
+void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses) {
+    const SceneState& st = ctx.state;
+    if (crosses.empty() || !st.valid)
+        return;
+    std::vector<QLineF> lines;
+    lines.reserve(crosses.size() * 2);
+    for (const GridCross& c : crosses) {
+        const double e = c.center.x(), n = c.center.y(), h = c.half;
+        lines.emplace_back(e - h, n, e + h, n);
+        lines.emplace_back(e, n - h, e, n + h);
+    }
+    painter.save();
+    painter.setTransform(st.transform(), true);
+    painter.setPen(cosmetic_pen(ctx.colors.grid, 1));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawLines(lines.data(), static_cast<int>(lines.size()));
+    painter.restore();
+}
+
+void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
+                           const std::vector<ContourPath>& paths) {
+    const SceneState& st = ctx.state;
+    if (!st.valid || paths.empty())
+        return;
+    const auto box = world_cull_box(st, 100.0);
+    QPen thin = cosmetic_pen(ctx.colors.contour_thin, 1);
+    QPen thick = cosmetic_pen(ctx.colors.contour_thick, 2);
+    for (QPen* pen : {&thin, &thick}) {
+        pen->setJoinStyle(Qt::RoundJoin);
+        pen->setCapStyle(Qt::RoundCap);
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setTransform(st.transform(), true);
+    painter.setBrush(Qt::NoBrush);
+    int current = -1;
+    for (const ContourPath& c : paths) {
+        if (box) {
+            const QRectF& b = c.bounds;
+            if (b.right() < box->left() || b.left() > box->right() || b.bottom() < box->top() ||
+                b.top() > box->bottom())
+                continue;
+        }
+        const int want = c.thick ? 1 : 0;
+        if (want != current) {
+            painter.setPen(c.thick ? thick : thin);
+            current = want;
+        }
+        painter.drawPath(c.path);
+    }
+    painter.restore();
+}
+
+void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,
+                          const std::vector<const SurfaceBoundary*>& boundaries, const QPen& pen) {
+    const SceneState& st = ctx.state;
+    if (!st.valid)
+        return;
+    const ScreenMap map(st);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    for (const SurfaceBoundary* ring : boundaries) {
+        if (!ring || ring->size() < 2)
+            continue;
+        QPolygonF poly;
+        for (const PointPtr& p : *ring)
+            if (p)
+                poly << map(p->east, p->north);
+        if (poly.size() >= 2)
+            painter.drawPolygon(poly);
+    }
+    painter.restore();
+}
+
+void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
+                        const std::vector<LineSymbol>& rocks) {
+    const SceneState& st = ctx.state;
+    if (!st.valid)
+        return;
+    const ScreenMap map(st);
+    auto screen_of = [&](const std::vector<PointPtr>& pts) {
+        QPolygonF poly;
+        for (const PointPtr& p : pts)
+            if (p)
+                poly << map(p->east, p->north);
+        return poly;
+    };
+    painter.save();
+    try {
+        const QPen solid(kRockBrown, 2);
+        const QPen dashed = dashed_6_4(kRockBrown, 2);
+        const QPen stroke_pen(kRockBrown, 1);
+        for (const LineSymbol& rock : rocks) {
+            const QPolygonF upper = screen_of(rock.upper);
+            const QPolygonF lower = screen_of(rock.lower);
+            if (upper.size() >= 2 && lower.size() >= 2) {
+                try {
+                    QPolygonF band = upper;
+                    for (int i = lower.size() - 1; i >= 0; --i)
+                        band << lower[i];
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor(254, 254, 254));
+                    painter.drawPolygon(band);
+                } catch (...) {
+                }
+            }
+            painter.setBrush(Qt::NoBrush);
+            if (upper.size() >= 2) {
+                painter.setPen(solid);
+                for (int i = 0; i + 1 < upper.size(); ++i)
+                    painter.drawLine(upper[i], upper[i + 1]);
+            }
+            if (lower.size() >= 2) {
+                painter.setPen(dashed);
+                for (int i = 0; i + 1 < lower.size(); ++i)
+                    painter.drawLine(lower[i], lower[i + 1]);
+            }
+            painter.setPen(stroke_pen);
+            for (const Stroke& s : rock.strokes)
+                painter.drawLine(map(s[0], s[1]), map(s[2], s[3]));
+        }
+    } catch (...) {
+    }
+    painter.restore();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "canvas/layer_caches.h"
+#include "canvas/scene_state.h"
+#include "canvas/theme_colors.h"
+#include "core/project_document.h"
+
+#include <QPainter>
+#include <QRectF>
+#include <QSet>
+#include <QString>
+#include <optional>
+#include <vector>
+
+// What every layer painter reads besides its own records: the mapping of the frame,
+// the theme, the View toggles, the interaction flag and the plan scale text.
+struct PaintContext {
+    SceneState state;
+    bool dark = false;
+    ThemeColors colors = theme_colors(false);
+    ViewToggles toggles;
+    bool interacting = false;
+    QString survey_scale = QStringLiteral("1000");
+    int point_size = 2;
+};
+
+// The world box (east, north) of the widget grown by margin pixels on every side;
+// no value when the mapping cannot be inverted.
+std::optional<QRectF> world_cull_box(const SceneState& state, double margin);
+
+// TIN edges, 1 px, culled against the widget grown by 100 px.
+void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vector<TinEdge>& edges);
+
+// Base polylines (2 px), the line picked for deletion (4 px) and the generated points
+// that a survey point of the frame's point list still names.
+void paint_structural_lines(QPainter& painter, const PaintContext& ctx,
+                            const StructuralPayload& payload,
+                            std::optional<int> selected_index);
+
+// Names of the survey points the points layer hides: with structural lines switched
+// off, every generated point's name.
+QSet<QString> hidden_point_names(const ViewToggles& toggles,
+                                 const std::vector<StructuralLine>& lines);
+
+// The size and placement of point labels for a scale denominator d and s px per metre.
+struct LabelMetrics {
+    double height_m = 0.0;  // 1.6 x d / 1000
+    int font_px = 4;        // round-half-even of h x s clamped to [4, 64]
+    double dx = 4.0;        // right of the point
+    double dy = 2.0;        // above the point
+};
+LabelMetrics label_metrics(double scale_denominator, double pixels_per_metre);
+// name | height | annotation, by the three label toggles; empty when no part is on.
+QString point_label_text(const Point& point, const ViewToggles& toggles);
+// The entries drawn for n points: every one, or while interacting above 1500 points
+// every (n / 1500)-th starting with the first.
+int point_thinning_step(std::size_t n, bool interacting);
+
+// Survey points (dots) and, outside interaction, their labels.
+void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
+                  const QSet<QString>& hidden);
+
+// Grid crosses, 1 px.
+void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses);
+
+// Smoothed contours: index 2 px, others 1 px, culled against the widget grown by 100 px.
+void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
+                           const std::vector<ContourPath>& paths);
+
+// Closed rings through the boundaries' points (rings of fewer than 2 points skipped).
+void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,
+                          const std::vector<const SurfaceBoundary*>& boundaries, const QPen& pen);
+
+// Rock symbols as the interaction phase shows them: the band, both edges and the strokes.
+void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
+                        const std::vector<LineSymbol>& rocks);
