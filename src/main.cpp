@@ -1,10 +1,10 @@
-#include "gui/main_window.h"
-
-#include <QApplication>
+#include "gui/application.h"
+#include "gui/crash_hook.h"
+#include "gui/startup.h"
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    MainWindow window;
-    window.showMaximized();
-    return app.exec();
+    startup::apply_working_directory(startup::executable_folder());
+    crash_hook::install_terminate_handler();
+    Application app(argc, argv);
+    return startup::run(startup::default_hooks());
 }

@@ -1,36 +1,149 @@
 #include "gui/main_window.h"
 
 #include "canvas/drawing_widget.h"
+#include "core/app_paths.h"
+#include "core/project_lifecycle.h"
+#include "gui/crash_hook.h"
+#include "gui/dialogs/project_properties_dialog.h"
+#include "gui/localisation.h"
+#include "gui/property_fields.h"
+#include "gui/settings_file.h"
 
+#include <QApplication>
+#include <QCloseEvent>
 #include <QFileDialog>
-#include <QMessageBox>
+#include <QFontMetrics>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMenuBar>
+#include <QPainter>
+#include <QScreen>
 #include <QStatusBar>
+#include <QSvgRenderer>
+#include <QTimer>
+#include <QToolBar>
+#include <algorithm>
+
+namespace {
+
+const QString kBaseTitle = QStringLiteral("Mirvel - Velmora v.2.0 Kovra");
+
+QIcon render_window_icon() {
+    QPixmap pixmap(48, 48);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(QStringLiteral("icons/logo.svg"));
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter, QRectF(0, 0, 48, 48));
+    }
+    return QIcon(pixmap);
+}
+
+}  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    setWindowTitle(QStringLiteral("Mirvel - Velmora v.2.0 Kovra"));
+    // 1. Base window; the title is replaced at the end of construction.
+    setWindowTitle(QStringLiteral("Mirvel - Velmora v.2.01"));
+
+    // 2. Defaults: document, stacks, last command; the cursor starts at 15 until the
+    // settings are read.
+    doc_ = ProjectDocument{};
+    settings_.is_dark_theme = false;
+    settings_.cross_cursor_size = 15;
+
+    // 3. The settings file.
+    load_settings();
+
+    // 4. Start folder of the file dialogs.
+    last_used_directory_ = get_initial_directory();
+
+    // 5. The autosave timer runs from now on.
+    autosave_timer_ = new QTimer(this);
+    connect(autosave_timer_, &QTimer::timeout, this, crash_hook::guarded([this] {
+                if (ctx_)
+                    perform_autosave(*ctx_);
+            }));
+    setup_autosave_timer(settings_.autosave_interval);
+
+    // 6. The whole desktop.
+    if (QScreen* screen = QGuiApplication::primaryScreen())
+        setGeometry(screen->virtualGeometry());
+
+    // 7.-8. Menu bar and window icon (always from icons/).
+    menuBar();
+    setWindowIcon(render_window_icon());
+
+    // 9. The toolbar in the top area.
+    toolbar_ = new QToolBar(QStringLiteral("Main Toolbar"), this);
+    toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
+    addToolBar(Qt::TopToolBarArea, toolbar_);
+
+    // 10.-11. Status bar and its three labels.
+    build_status_bar();
+    apply_label_styles();
+
+    // 12. Menus and their entries (the Map entries are connected once the canvas exists).
+    build_menus();
+
+    // 14. The canvas.
     drawing_widget_ = new DrawingWidget(doc_, *this, this);
     setCentralWidget(drawing_widget_);
+    drawing_widget_->update_cursor_size(std::clamp(settings_.cross_cursor_size, 5, 10000));
+    drawing_widget_->zoom_window_repeat_handler = [this] { menu_map_zoom_window(); };
+    ctx_ = std::make_unique<AppContext>(AppContext{doc_, *this, *drawing_widget_});
+
+    // 13. The toolbar's entries (they need the context).
+    init_toolbar();
+
+    // 15. The Map entries.
+    connect_map_menu();
+
+    // 16.-17. Enable state and every text in the current language.
+    update_menu_state();
+    _refresh_menu_translations();
+    try {
+        update_statusbar_coords();
+    } catch (...) {
+    }
+    try {
+        update_ui_language();
+    } catch (...) {
+    }
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+    // The canvas refers to the document and to this window; it goes first.
+    delete drawing_widget_;
+    drawing_widget_ = nullptr;
+}
+
+// ---- ShellPort ------------------------------------------------------------------------
+
+void MainWindow::message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
+                             Qt::TextFormat format) {
+    if (hooks.message) {
+        hooks.message(icon, title, text, format);
+        return;
+    }
+    QMessageBox box(icon, title, text, QMessageBox::Ok, this);
+    box.setTextFormat(format);
+    box.exec();
+}
 
 void MainWindow::show_information(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Information, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    message_box(QMessageBox::Information, title, text, Qt::PlainText);
 }
 void MainWindow::show_warning(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Warning, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    message_box(QMessageBox::Warning, title, text, Qt::PlainText);
 }
 void MainWindow::show_critical(const QString& title, const QString& text) {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    message_box(QMessageBox::Critical, title, text, Qt::PlainText);
 }
+
 ShellPort::Answer MainWindow::ask_question(const QString& title, const QString& text,
                                            bool with_cancel, Answer default_answer) {
+    if (hooks.question)
+        return hooks.question(title, text, with_cancel, default_answer);
     QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No;
     if (with_cancel)
         buttons |= QMessageBox::Cancel;
@@ -38,31 +151,292 @@ ShellPort::Answer MainWindow::ask_question(const QString& title, const QString& 
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(default_answer == Answer::Yes  ? QMessageBox::Yes
                          : default_answer == Answer::No ? QMessageBox::No
-                                                        : QMessageBox::Cancel);
+                         : with_cancel                  ? QMessageBox::Cancel
+                                                        : QMessageBox::No);
     switch (box.exec()) {
     case QMessageBox::Yes: return Answer::Yes;
     case QMessageBox::No: return Answer::No;
-    default: return Answer::Cancel;
+    default: return with_cancel ? Answer::Cancel : Answer::No;
     }
 }
+
 QString MainWindow::get_open_file_name(const QString& caption, const QString& directory,
                                        const QString& filter) {
+    if (hooks.open_file_name)
+        return hooks.open_file_name(caption, directory, filter);
     return QFileDialog::getOpenFileName(this, caption, directory, filter);
 }
 QString MainWindow::get_save_file_name(const QString& caption, const QString& directory,
                                        const QString& filter) {
+    if (hooks.save_file_name)
+        return hooks.save_file_name(caption, directory, filter);
     return QFileDialog::getSaveFileName(this, caption, directory, filter);
 }
+QString MainWindow::get_existing_directory(const QString& caption, const QString& directory) {
+    if (hooks.existing_directory)
+        return hooks.existing_directory(caption, directory);
+    return QFileDialog::getExistingDirectory(this, caption, directory, QFileDialog::ShowDirsOnly);
+}
+
 void MainWindow::show_status(const QString& text, int timeout_ms) {
     statusBar()->showMessage(text, timeout_ms);
 }
+
 QString MainWindow::tr(const QString& ru, const QString& en, const QString& zh) const {
-    const QString lang = settings_.language.trimmed().toLower();
-    if (lang.isEmpty() || lang.contains(QStringLiteral("рус")))
-        return ru;
-    if (lang.contains(QStringLiteral("eng")) || lang.contains(QStringLiteral("англ")))
-        return en;
-    if (lang.contains(QStringLiteral("китай")) || lang.contains(QStringLiteral("中")))
-        return zh;
-    return ru;
+    return localisation::tr(settings_.language, ru, en, zh);
+}
+
+void MainWindow::set_window_title(const QString& title) { setWindowTitle(title); }
+
+void MainWindow::update_window_title() {
+    if (is_project_open(doc_.properties))
+        setWindowTitle(kBaseTitle + QStringLiteral(" - ") + doc_.properties.project_name);
+    else
+        setWindowTitle(kBaseTitle);
+}
+
+void MainWindow::update_menu_state() {
+    const bool open = is_project_open(doc_.properties);
+    const bool has_points = !doc_.points.empty();
+    for (const char* field : {"save_action", "save_dxf_action", "export_action", "close_action"})
+        if (QAction* a = action(QLatin1String(field)))
+            a->setEnabled(open);
+    if (QAction* a = action(QStringLiteral("save_as_action")))
+        a->setEnabled(open || has_points);
+    for (const char* field : {"load_txt_action", "load_dxf_action", "load_geojson_action"})
+        if (QAction* a = action(QLatin1String(field)))
+            a->setEnabled(true);
+}
+
+bool MainWindow::edit_project_properties() {
+    if (hooks.project_properties)
+        return hooks.project_properties();
+    return show_project_properties_dialog(*ctx_, this);
+}
+
+void MainWindow::sync_property_fields() {
+    if (toolbar_)
+        PropertyFields::sync(toolbar_, doc_.properties);
+}
+
+void MainWindow::set_project_label(const QString& text) {
+    if (project_label_)
+        project_label_->setText(text);
+}
+
+void MainWindow::update_statusbar_coords(double north, double east) {
+    update_statusbar_coords(std::optional<double>(north), std::optional<double>(east));
+}
+
+// ---- localisation -------------------------------------------------------------------------
+
+QString MainWindow::_lang_code() const { return localisation::lang_code(settings_.language); }
+
+std::pair<QString, QString> MainWindow::_coord_prefixes() const {
+    return localisation::coord_prefixes(settings_.language);
+}
+
+QString MainWindow::_localize_command_name(const std::optional<QString>& name) const {
+    return localisation::localize_command_name(settings_.language, name);
+}
+
+void MainWindow::update_statusbar_coords(std::optional<double> north, std::optional<double> east) {
+    if (!nord_label_ || !east_label_)
+        return;
+    const auto [north_prefix, east_prefix] = _coord_prefixes();
+    if (!north || !east) {
+        nord_label_->setText(north_prefix + QStringLiteral(" 0.000"));
+        east_label_->setText(east_prefix + QStringLiteral(" 0.000"));
+    } else {
+        nord_label_->setText(north_prefix + QLatin1Char(' ') + QString::number(*north, 'f', 3));
+        east_label_->setText(east_prefix + QLatin1Char(' ') + QString::number(*east, 'f', 3));
+    }
+    try {
+        east_label_->ensurePolished();
+        const QFontMetrics metrics(east_label_->font());
+        east_label_->setFixedWidth(
+            metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
+    } catch (...) {
+    }
+}
+
+void MainWindow::update_ui_language() {
+    try {
+        _refresh_menu_translations();
+    } catch (...) {
+    }
+    try {
+        init_toolbar();
+    } catch (...) {
+    }
+    try {
+        update_statusbar_coords();
+    } catch (...) {
+    }
+    try {
+        update_window_title();
+    } catch (...) {
+    }
+}
+
+void MainWindow::cycle_language() {
+    const QString before = settings_.language.isEmpty() ? localisation::kRussian : settings_.language;
+    settings_.language = localisation::next_language(before);
+    save_settings();
+    try {
+        update_ui_language();
+    } catch (...) {
+    }
+    if (lang_code_label_)
+        lang_code_label_->setText(_lang_code());
+    try {
+        if (settings_.language != before && is_project_open(doc_.properties)) {
+            doc_.project_dirty = true;
+            update_menu_state();
+        }
+    } catch (...) {
+    }
+}
+
+void MainWindow::_refresh_menu_translations() {
+    using localisation::MenuText;
+    try {
+        for (const MenuText& entry : localisation::menu_texts()) {
+            const QString ru = QString::fromUtf8(entry.ru);
+            const QString en = QString::fromUtf8(entry.en);
+            const QString zh = QString::fromUtf8(entry.zh);
+            const QString text = tr(ru, en, zh);
+            const QString field = QString::fromLatin1(entry.field);
+            switch (entry.kind) {
+            case MenuText::MenuTitle:
+                if (QMenu* m = menu(field))
+                    m->setTitle(text);
+                break;
+            case MenuText::EntryText:
+                if (QAction* a = action(field))
+                    a->setText(text);
+                break;
+            case MenuText::StatusTip:
+                if (QAction* a = action(field))
+                    a->setStatusTip(text);
+                break;
+            case MenuText::PointsEntryByText:
+                if (QMenu* m = menu(QStringLiteral("points_menu")))
+                    for (QAction* a : m->actions())
+                        if (a->text() == ru || a->text() == en || a->text() == zh)
+                            a->setText(text);
+                break;
+            }
+        }
+    } catch (...) {
+    }
+}
+
+// ---- settings -------------------------------------------------------------------------------
+
+void MainWindow::load_settings() {
+    settings_file::load_settings(settings_);
+    doc_.properties = ProjectProperties{};
+}
+
+bool MainWindow::write_settings() { return settings_file::save_settings(settings_); }
+
+void MainWindow::setup_autosave_timer(int minutes) {
+    if (!autosave_timer_)
+        return;
+    autosave_timer_->setSingleShot(false);
+    autosave_timer_->start(autosave_interval_ms(std::clamp(minutes, 1, 60)));
+}
+
+// ---- frame ----------------------------------------------------------------------------------
+
+QString MainWindow::get_initial_directory() const {
+    return ::get_initial_directory(doc_.properties);
+}
+
+void MainWindow::build_status_bar() {
+    QStatusBar* bar = statusBar();
+    nord_label_ = new QLabel(QStringLiteral("North: 0.000"), this);
+    nord_label_->setObjectName(QStringLiteral("nord_label"));
+    nord_label_->setFixedWidth(140);
+    east_label_ = new QLabel(QStringLiteral("East: 0.000"), this);
+    east_label_->setObjectName(QStringLiteral("east_label"));
+    project_label_ = new QLabel(QStringLiteral("Название проекта"), this);
+    project_label_->setObjectName(QStringLiteral("project_label"));
+    project_label_->setAlignment(Qt::AlignCenter);
+    bar->addWidget(nord_label_);
+    bar->addWidget(east_label_);
+    bar->addWidget(project_label_, 2);
+}
+
+void MainWindow::apply_label_styles() {
+    const QString color = settings_.is_dark_theme ? QStringLiteral("#FFFFFF")
+                                                  : QStringLiteral("#000000");
+    const QString coords = QStringLiteral(
+                               "font-family: 'Consolas', 'Courier New', monospace; font-size: 9pt; "
+                               "color: %1;")
+                               .arg(color);
+    nord_label_->setStyleSheet(coords);
+    east_label_->setStyleSheet(coords);
+    project_label_->setStyleSheet(QStringLiteral("font-size: 9pt; color: %1;").arg(color));
+    try {
+        east_label_->ensurePolished();
+        const QFontMetrics metrics(east_label_->font());
+        east_label_->setFixedWidth(
+            metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
+    } catch (...) {
+        east_label_->setFixedWidth(
+            settings_.language.toLower().startsWith(QStringLiteral("рус")) ? 160 : 140);
+    }
+}
+
+void MainWindow::init_toolbar() {
+    // The styled toolbar with its buttons comes later; the property fields are added once.
+    if (!toolbar_ || !ctx_ || property_fields_installed_)
+        return;
+    property_fields_installed_ = true;
+    PropertyFields::install(toolbar_, *ctx_);
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool close = true;
+    crash_hook::run_guarded([&] { close = confirm_exit(); });
+    if (close)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void MainWindow::exit_application() {
+    if (!confirm_exit())
+        return;
+    if (hooks.quit)
+        hooks.quit();
+    else
+        QCoreApplication::quit();
+}
+
+bool MainWindow::confirm_exit() {
+    if (doc_.project_dirty && !doc_.points.empty() && is_project_open(doc_.properties)) {
+        const QString name = doc_.properties.project_name;
+        const Answer answer = ask_question(
+            tr(QStringLiteral("Сохранить изменения?"), QStringLiteral("Save changes?"),
+               QStringLiteral("保存更改？")),
+            tr(QStringLiteral("Сохранить изменения в проекте '") + name +
+                   QStringLiteral("' перед выходом?"),
+               QStringLiteral("Save changes to project '") + name + QStringLiteral("' before exit?"),
+               QStringLiteral("在退出前保存項目 '") + name + QStringLiteral("' 的更改？")),
+            true, Answer::Yes);
+        if (answer == Answer::Cancel)
+            return false;
+        if (answer == Answer::Yes) {
+            const bool saved = hooks.save_project ? hooks.save_project() : save_project(*ctx_);
+            // The work was not saved (overwrite declined, failure, dialog cancelled): the
+            // window stays open rather than losing it.
+            if (!saved)
+                return false;
+        }
+    }
+    save_settings();
+    return true;
 }

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "core/project_document.h"
+
+#include <QByteArray>
+#include <QString>
+
+// The settings file "mirvel_settings.json" in the working directory.
+namespace settings_file {
+
+QString file_name();
+
+// The values a fresh start uses: light theme, default autosave folder, 5 minutes,
+// cursor 50 px, Russian.
+GlobalSettings defaults();
+
+// Reads the file into settings (defaults first). A missing file leaves the defaults;
+// an unreadable or malformed one prints "Error loading settings: ..." to standard
+// output and keeps what was read before the error.
+void load_settings(GlobalSettings& settings, const QString& path = file_name());
+
+// The file's exact bytes for these values (4-space indent, UTF-8 as is, no final newline).
+QByteArray serialize(const GlobalSettings& settings);
+
+// Writes the file anew through a temporary file; false (and "Error saving settings: ..."
+// on standard output) when it could not be written.
+bool save_settings(const GlobalSettings& settings, const QString& path = file_name());
+
+}  // namespace settings_file
