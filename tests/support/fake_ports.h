@@ -28,7 +28,6 @@ public:
     int ui_language_updates = 0;
     int settings_saves = 0;
     QStringList project_labels;
-    std::vector<std::pair<double, double>> statusbar_coords;  // (north, east)
 
     std::deque<Answer> answers;
     std::deque<QString> open_file_names;
@@ -65,9 +64,6 @@ public:
     }
     std::vector<std::pair<double, double>> statusbar_coords;  // (north, east) per readout
     void reset_statusbar_coords() override { ++coords_resets; }
-    void update_statusbar_coords(double north, double east) override {
-        statusbar_coords.push_back({north, east});
-    }
     void set_project_label(const QString& text) override { project_labels << text; }
     void update_ui_language() override { ++ui_language_updates; }
     void save_settings() override { ++settings_saves; }
