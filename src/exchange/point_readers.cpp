@@ -1,6 +1,8 @@
 #include "exchange/point_readers.h"
 
 #include "core/numbers.h"
+#include "exchange/dxf_reader.h"
+#include "exchange/geojson_reader.h"
 #include "exchange/text_decoding.h"
 
 #include <optional>
@@ -94,14 +96,9 @@ PointReadResult read_text_points(const QByteArray& bytes) {
     return parse_points_from_text(decode_point_text(bytes).text);
 }
 
-PointReadResult read_dxf_points(const QByteArray&) {
-    PointReadResult r;
-    r.error = QStringLiteral("DXF reader not built yet");
-    return r;
+PointReadResult read_dxf_points(const QByteArray& bytes) { return dxf::read_points(bytes); }
+PointReadResult read_geojson_points(const QByteArray& bytes, int current_count) {
+    return geojson::read_points(bytes, current_count);
 }
-PointReadResult read_geojson_points(const QByteArray&, int) {
-    PointReadResult r;
-    r.error = QStringLiteral("GeoJSON reader not built yet");
-    return r;
-}
-bool looks_like_geojson(const QByteArray&) { return false; }
+
+bool looks_like_geojson(const QByteArray& bytes) { return geojson::looks_like_geojson(bytes); }
