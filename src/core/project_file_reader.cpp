@@ -1,0 +1,931 @@
+#include "core/project_file_reader.h"
+
+#include "core/numbers.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <iostream>
+#include <limits>
+#include <streambuf>
+#include <string>
+#include <tuple>
+#include <unordered_map>
+#include <unordered_set>
+
+namespace {
+
+using json = nlohmann::ordered_json;
+
+[[noreturn]] void fail(const std::string& message) { throw ProjectLoadError(message); }
+
+QString qtext(const std::string& s) { return QString::fromStdString(s); }
+
+// ---- values ----------------------------------------------------------------------
+
+// A number token as the lexer saw it, read by the one number parser. The lexer writes
+// the locale's decimal point into the token; put the JSON point back.
+double number_from_token(const std::string& token) {
+    std::string t = token;
+    for (char& c : t)
+        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E'))
+            c = '.';
+    const auto v = parse_number(t.data(), t.data() + t.size());
+    if (!v)
+        fail("number out of range: " + token);
+    return *v;
+}
+
+template <class Int>
+double number_from_integer(Int value) {
+    char buf[32];
+    const auto r = std::to_chars(buf, buf + sizeof buf, value);
+    const auto v = parse_number(buf, r.ptr);
+    if (!v)
+        fail("number out of range: " + std::string(buf, r.ptr));
+    return *v;
+}
+
+bool is_number(const json& v) { return v.is_number(); }
+
+double json_number(const json& v) {
+    if (v.is_number_float())
+        return v.get<double>();
+    if (v.is_number_unsigned())
+        return number_from_integer(v.get<std::uint64_t>());
+    return number_from_integer(v.get<std::int64_t>());
+}
+
+std::string describe(const json& v) {
+    std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
+    if (s.size() > 60)
+        s = s.substr(0, 57) + "...";
+    return s;
+}
+
+// Where a record sits in the file, put into words only when an error names it.
+struct Where {
+    const char* member = "";
+    std::size_t index = 0;
+    const char* part = nullptr;
+    std::size_t part_index = 0;
+    bool has_index = true;
+
+    Where sub(const char* p, std::size_t i) const {
+        Where w = *this;
+        w.part = p;
+        w.part_index = i;
+        return w;
+    }
+    std::string str() const {
+        std::string s = std::string("graphics.") + member;
+        if (has_index)
+            s += "[" + std::to_string(index) + "]";
+        if (part)
+            s += std::string(".") + part + "[" + std::to_string(part_index) + "]";
+        return s;
+    }
+    std::string str(const char* key) const { return str() + "." + key; }
+};
+
+// float(value): a number, or a text that reads as one.
+double to_double(const json& v, const Where& where, const char* key) {
+    if (is_number(v))
+        return json_number(v);
+    if (v.is_string()) {
+        const std::string& s = v.get_ref<const std::string&>();
+        const auto d = parse_number(s.data(), s.data() + s.size());
+        if (!d)
+            fail(where.str(key) + ": could not convert string to float: '" + s + "'");
+        return *d;
+    }
+    fail(where.str(key) + ": not a number: " + describe(v));
+}
+
+double member_double(const json& obj, const char* key, const Where& where) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? 0.0 : to_double(*it, where, key);
+}
+
+// The text of a name or an annotation; other values keep their JSON form.
+std::string text_of(const json& v) {
+    if (v.is_string())
+        return v.get<std::string>();
+    if (v.is_null())
+        return {};
+    return v.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+std::string member_text(const json& obj, const char* key) {
+    const auto it = obj.find(key);
+    return it == obj.end() ? std::string() : text_of(*it);
+}
+
+// A value's truth: false, null, zero, and empty texts, arrays and objects are false.
+bool truth(const json& v) {
+    switch (v.type()) {
+    case json::value_t::null: return false;
+    case json::value_t::boolean: return v.get<bool>();
+    case json::value_t::number_integer: return v.get<std::int64_t>() != 0;
+    case json::value_t::number_unsigned: return v.get<std::uint64_t>() != 0;
+    case json::value_t::number_float: return v.get<double>() != 0.0;
+    case json::value_t::string: return !v.get_ref<const std::string&>().empty();
+    case json::value_t::array:
+    case json::value_t::object: return !v.empty();
+    default: return true;
+    }
+}
+
+const json& require_object(const json& v, const Where& where, const char* key = nullptr) {
+    if (!v.is_object())
+        fail((key ? where.str(key) : where.str()) + " is not an object");
+    return v;
+}
+
+const json* member_array(const json& obj, const char* key, const Where& where) {
+    const auto it = obj.find(key);
+    if (it == obj.end())
+        return nullptr;
+    if (!it->is_array())
+        fail(where.str(key) + " is not an array");
+    return &*it;
+}
+
+PointPtr point_from_record(const json& rec, const Where& where, bool with_annotation) {
+    require_object(rec, where);
+    return make_point(qtext(member_text(rec, "name")), member_double(rec, "north", where),
+                      member_double(rec, "east", where), member_double(rec, "height", where),
+                      with_annotation ? qtext(member_text(rec, "annotation")) : QString());
+}
+
+Where at(const char* member, std::size_t index) {
+    Where w;
+    w.member = member;
+    w.index = index;
+    return w;
+}
+
+// ---- the members of graphics -----------------------------------------------------
+
+enum class Member {
+    Points, Boundaries, Triangles, ContourLines, StructuralLines,
+    Cliff, Rock, Slope, SlopeFortified, Grid,
+    Forest, Grass, Lawn, Stone, Bush,
+    Count
+};
+
+struct MemberName { const char* name; Member member; };
+constexpr MemberName kMembers[] = {
+    {"points", Member::Points}, {"contours", Member::Boundaries},
+    {"tin_triangles", Member::Triangles}, {"contour_lines", Member::ContourLines},
+    {"structural_lines", Member::StructuralLines}, {"cliff_symbols", Member::Cliff},
+    {"rock_symbols", Member::Rock}, {"slope_symbols", Member::Slope},
+    {"slope_fortified_symbols", Member::SlopeFortified}, {"grid_nodes", Member::Grid},
+    {"forest_areas", Member::Forest}, {"grass_areas", Member::Grass},
+    {"lawn_areas", Member::Lawn}, {"stone_areas", Member::Stone}, {"bush_areas", Member::Bush},
+};
+
+const char* member_name(Member m) {
+    for (const MemberName& n : kMembers)
+        if (n.member == m)
+            return n.name;
+    return "?";
+}
+
+bool find_member(const std::string& key, Member& out) {
+    for (const MemberName& n : kMembers)
+        if (key == n.name) {
+            out = n.member;
+            return true;
+        }
+    return false;
+}
+
+bool is_guarded(Member m) {
+    switch (m) {
+    case Member::Cliff: case Member::Rock: case Member::Slope: case Member::SlopeFortified:
+    case Member::Grid: case Member::Forest: case Member::Grass: case Member::Lawn:
+    case Member::Stone: case Member::Bush:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Links boundary vertices to the first file point within 0.001 m (strictly) in north and
+// east, through a sorted cell index instead of a scan of all points per vertex.
+class PositionIndex {
+public:
+    PositionIndex(const std::vector<PointPtr>& points, std::size_t count) : points_(points), count_(count) {
+        for (std::size_t i = 0; i < count; ++i)
+            if (std::fabs(points[i]->north) > kMaxIndexed || std::fabs(points[i]->east) > kMaxIndexed)
+                linear_ = true;
+        if (linear_)
+            return;
+        cells_.reserve(count);
+        for (std::size_t i = 0; i < count; ++i)
+            cells_.emplace_back(cell(points[i]->north), cell(points[i]->east), static_cast<std::uint32_t>(i));
+        std::sort(cells_.begin(), cells_.end());
+    }
+
+    PointPtr find(double north, double east) const {
+        if (linear_ || !std::isfinite(north) || !std::isfinite(east) ||
+            std::fabs(north) > kMaxIndexed || std::fabs(east) > kMaxIndexed) {
+            for (std::size_t i = 0; i < count_; ++i)
+                if (near(*points_[i], north, east))
+                    return points_[i];
+            return nullptr;
+        }
+        const std::int64_t cn = cell(north), ce = cell(east);
+        std::size_t best = std::numeric_limits<std::size_t>::max();
+        for (std::int64_t dn = -1; dn <= 1; ++dn)
+            for (std::int64_t de = -1; de <= 1; ++de) {
+                const auto lo = std::lower_bound(cells_.begin(), cells_.end(),
+                                                 Cell{cn + dn, ce + de, 0});
+                for (auto it = lo; it != cells_.end() && std::get<0>(*it) == cn + dn &&
+                                   std::get<1>(*it) == ce + de;
+                     ++it) {
+                    const std::size_t i = std::get<2>(*it);
+                    if (i < best && near(*points_[i], north, east))
+                        best = i;
+                }
+            }
+        return best == std::numeric_limits<std::size_t>::max() ? nullptr : points_[best];
+    }
+
+private:
+    using Cell = std::tuple<std::int64_t, std::int64_t, std::uint32_t>;
+    static constexpr double kCell = 0.004;
+    static constexpr double kMaxIndexed = 1e12;
+    static std::int64_t cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
+    static bool near(const Point& p, double north, double east) {
+        return std::fabs(p.north - north) < 0.001 && std::fabs(p.east - east) < 0.001;
+    }
+    const std::vector<PointPtr>& points_;
+    std::size_t count_;
+    bool linear_ = false;
+    std::vector<Cell> cells_;
+};
+
+// Turns the records of a project file into ProjectFileData, in the order the
+// document's links need: points first, then boundaries, triangles, structural lines.
+class ProjectAssembler {
+public:
+    explicit ProjectAssembler(ProjectFileData& data) : d_(data) {}
+
+    void record(Member m, json&& rec) {
+        const std::size_t index = counts_[static_cast<int>(m)]++;
+        switch (m) {
+        case Member::Points:
+            add_point(rec, index);
+            return;
+        case Member::Boundaries:
+            if (!points_done_) { deferred_boundaries_.push_back(std::move(rec)); return; }
+            add_boundary(rec, index);
+            return;
+        case Member::Triangles:
+            if (!points_done_) { deferred_triangles_.push_back(std::move(rec)); return; }
+            add_triangle(rec, index);
+            return;
+        case Member::StructuralLines:
+            if (!points_done_ || !triangles_done_) { deferred_lines_.push_back(std::move(rec)); return; }
+            add_structural_line(rec, index);
+            return;
+        case Member::ContourLines:
+            add_contour_line(rec, index);
+            return;
+        default:
+            guarded(m, rec, index);
+            return;
+        }
+    }
+
+    // A member of graphics that is not an array.
+    void not_an_array(Member m, const json& v) {
+        if (v.is_object() && v.empty())
+            return;  // an empty object holds no records either
+        if (is_guarded(m)) {
+            failed_[static_cast<int>(m)] = true;
+            return;
+        }
+        fail(std::string("graphics.") + member_name(m) + " is not an array");
+    }
+
+    void array_end(Member m) {
+        if (m == Member::Points) {
+            points_done_ = true;
+            d_.file_points = d_.points.size();
+        }
+        if (m == Member::Triangles)
+            triangles_done_ = true;
+    }
+
+    void finish() {
+        if (!points_done_)
+            d_.file_points = d_.points.size();
+        points_done_ = triangles_done_ = true;
+        std::size_t i = 0;
+        for (const json& r : deferred_boundaries_)
+            add_boundary(r, i++);
+        i = 0;
+        for (const json& r : deferred_triangles_)
+            add_triangle(r, i++);
+        i = 0;
+        for (const json& r : deferred_lines_)
+            add_structural_line(r, i++);
+        deferred_boundaries_.clear();
+        deferred_triangles_.clear();
+        deferred_lines_.clear();
+        if (grid_failed_)
+            d_.grid_nodes.clear();
+        names_.clear();
+    }
+
+private:
+    void remember(const std::string& name, const PointPtr& p) { names_.emplace(name, p); }
+
+    PointPtr first_named(const std::string& name) const {
+        const auto it = names_.find(name);
+        return it == names_.end() ? nullptr : it->second;
+    }
+
+    void add_point(const json& rec, std::size_t index) {
+        const Where where = at("points", index);
+        require_object(rec, where);
+        std::string name = member_text(rec, "name");
+        PointPtr p = make_point(qtext(name), member_double(rec, "north", where),
+                                member_double(rec, "east", where),
+                                member_double(rec, "height", where),
+                                qtext(member_text(rec, "annotation")));
+        d_.points.push_back(p);
+        remember(name, p);
+    }
+
+    static double coordinate(const json& v, const char* key, const Where& where) {
+        const auto it = v.find(key);
+        if (it == v.end())
+            return 0.0;
+        if (!is_number(*it))
+            fail(where.str(key) + " is not a number: " + describe(*it));
+        return json_number(*it);
+    }
+
+    void add_boundary(const json& rec, std::size_t index) {
+        const Where where = at("contours", index);
+        require_object(rec, where);
+        const json* verts = member_array(rec, "points", where);
+        if (!verts || verts->empty())
+            return;  // a ring without vertices is skipped
+        if (!positions_)
+            positions_ = std::make_unique<PositionIndex>(d_.points, d_.file_points);
+        SurfaceBoundary ring;
+        ring.reserve(verts->size());
+        std::size_t k = 0;
+        for (const json& v : *verts) {
+            const Where vw = where.sub("points", k++);
+            require_object(v, vw);
+            const double north = coordinate(v, "north", vw);
+            const double east = coordinate(v, "east", vw);
+            PointPtr p = positions_->find(north, east);
+            if (!p)
+                p = make_point(qtext(member_text(v, "name")), north, east,
+                               member_double(v, "height", vw));
+            ring.push_back(std::move(p));
+        }
+        d_.boundaries.push_back(std::move(ring));
+    }
+
+    PointPtr resolve_appending(const json& rec, const Where& where, const char* key) {
+        require_object(rec, where, key);
+        std::string name = member_text(rec, "name");
+        if (PointPtr p = first_named(name))
+            return p;
+        PointPtr p = point_from_record(rec, where, false);
+        d_.points.push_back(p);
+        remember(name, p);
+        return p;
+    }
+
+    void add_triangle(const json& rec, std::size_t index) {
+        const Where where = at("tin_triangles", index);
+        require_object(rec, where);
+        TinTriangle t;
+        static const char* const keys[3] = {"point_a", "point_b", "point_c"};
+        for (int i = 0; i < 3; ++i) {
+            const auto it = rec.find(keys[i]);
+            if (it == rec.end())
+                fail(where.str() + " has no " + keys[i]);
+            const std::size_t before = d_.points.size();
+            t[i] = resolve_appending(*it, where, keys[i]);
+            d_.appended_triangle_vertices += d_.points.size() - before;
+        }
+        d_.triangles.push_back(std::move(t));
+    }
+
+    void add_structural_line(const json& rec, std::size_t index) {
+        const Where where = at("structural_lines", index);
+        require_object(rec, where);
+        StructuralLine line;
+        if (const json* base = member_array(rec, "base", where)) {
+            std::size_t k = 0;
+            for (const json& v : *base) {
+                const Where vw = where.sub("base", k++);
+                require_object(v, vw);
+                PointPtr p = first_named(member_text(v, "name"));
+                line.base.push_back(p ? p : point_from_record(v, vw, false));
+            }
+        }
+        if (const json* gen = member_array(rec, "generated", where)) {
+            std::size_t k = 0;
+            for (const json& v : *gen)
+                line.generated.push_back(resolve_appending(v, where.sub("generated", k++), nullptr));
+        }
+        d_.structural_lines.push_back(std::move(line));
+    }
+
+    void add_contour_line(const json& rec, std::size_t index) {
+        const Where where = at("contour_lines", index);
+        require_object(rec, where);
+        ElevationContour c;
+        c.elevation = member_double(rec, "elevation", where);
+        if (const json* lines = member_array(rec, "polylines", where)) {
+            std::size_t li = 0;
+            for (const json& line : *lines) {
+                const Where lw = where.sub("polylines", li++);
+                if (!line.is_array())
+                    fail(lw.str() + " is not an array");
+                Polyline pl;
+                pl.reserve(line.size());
+                for (const json& pair : line) {
+                    if (!pair.is_array() || pair.size() != 2)
+                        fail(lw.str() + ": a vertex is not an [east, north] pair: " + describe(pair));
+                    pl.emplace_back(to_double(pair[0], lw, "east"), to_double(pair[1], lw, "north"));
+                }
+                c.polylines.push_back(std::move(pl));
+            }
+        }
+        const auto thick = rec.find("thick");
+        c.thick = thick != rec.end() && truth(*thick);
+        d_.contours.push_back(std::move(c));
+    }
+
+    // Areas, line symbols and grid nodes: a malformed record ends its own list quietly
+    // and keeps what was read before it; one bad grid node empties the grid.
+    void guarded(Member m, const json& rec, std::size_t index) {
+        bool& failed = failed_[static_cast<int>(m)];
+        if (failed)
+            return;
+        const Where where = at(member_name(m), index);
+        try {
+            switch (m) {
+            case Member::Forest: area(d_.forest_areas, rec, where); break;
+            case Member::Grass: area(d_.grass_areas, rec, where); break;
+            case Member::Lawn: area(d_.lawn_areas, rec, where); break;
+            case Member::Stone: area(d_.stone_areas, rec, where); break;
+            case Member::Bush: area(d_.bush_areas, rec, where); break;
+            case Member::Cliff: line_symbol(d_.cliff_symbols, rec, where, false); break;
+            case Member::Rock: line_symbol(d_.rock_symbols, rec, where, false); break;
+            case Member::Slope: line_symbol(d_.slope_symbols, rec, where, false); break;
+            case Member::SlopeFortified: line_symbol(d_.slope_fortified_symbols, rec, where, true); break;
+            case Member::Grid: grid_node(rec, where); break;
+            default: break;
+            }
+        } catch (const std::exception&) {
+            failed = true;
+            if (m == Member::Grid)
+                grid_failed_ = true;
+        }
+    }
+
+    static std::vector<PointPtr> own_points(const json& rec, const char* key, const Where& where) {
+        std::vector<PointPtr> out;
+        const json* list = member_array(rec, key, where);
+        if (!list)
+            return out;
+        std::size_t k = 0;
+        for (const json& v : *list)
+            out.push_back(point_from_record(v, where.sub(key, k++), false));
+        return out;
+    }
+
+    static void area(std::vector<AreaSymbol>& list, const json& rec, const Where& where) {
+        require_object(rec, where);
+        AreaSymbol a;
+        a.contour = own_points(rec, "contour", where);
+        if (a.contour.size() >= 3)
+            list.push_back(std::move(a));
+    }
+
+    static void line_symbol(std::vector<LineSymbol>& list, const json& rec, const Where& where,
+                            bool fortified) {
+        require_object(rec, where);
+        LineSymbol s;
+        s.upper = own_points(rec, "upper", where);
+        s.lower = own_points(rec, "lower", where);
+        if (const json* strokes = member_array(rec, "strokes", where)) {
+            std::size_t k = 0;
+            for (const json& st : *strokes) {
+                const Where sw = where.sub("strokes", k++);
+                require_object(st, sw);
+                s.strokes.push_back({member_double(st, "e1", sw), member_double(st, "n1", sw),
+                                     member_double(st, "e2", sw), member_double(st, "n2", sw)});
+            }
+        }
+        if (fortified) {
+            if (const json* circles = member_array(rec, "circles", where)) {
+                s.has_circles = true;
+                std::size_t k = 0;
+                for (const json& c : *circles) {
+                    const Where cw = where.sub("circles", k++);
+                    require_object(c, cw);
+                    s.circles.push_back({member_double(c, "e", cw), member_double(c, "n", cw),
+                                         member_double(c, "r", cw)});
+                }
+            }
+        }
+        list.push_back(std::move(s));
+    }
+
+    void grid_node(const json& rec, const Where& where) {
+        require_object(rec, where);
+        d_.grid_nodes.push_back({member_double(rec, "east", where), member_double(rec, "north", where)});
+    }
+
+    ProjectFileData& d_;
+    std::unordered_map<std::string, PointPtr> names_;  // first point of each name
+    std::unique_ptr<PositionIndex> positions_;
+    std::size_t counts_[static_cast<int>(Member::Count)] = {};
+    bool failed_[static_cast<int>(Member::Count)] = {};
+    bool grid_failed_ = false;
+    bool points_done_ = false;
+    bool triangles_done_ = false;
+    std::vector<json> deferred_boundaries_, deferred_triangles_, deferred_lines_;
+};
+
+// ---- SAX ---------------------------------------------------------------------------
+
+// Builds one value from SAX events.
+class DomBuilder {
+public:
+    // Adds a finished scalar; true when it completes the whole value.
+    bool scalar(json&& v) {
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            return true;
+        }
+        place(std::move(v));
+        return false;
+    }
+    void open(bool object) {
+        json v = object ? json::object() : json::array();
+        if (stack_.empty()) {
+            root_ = std::move(v);
+            stack_.push_back(&root_);
+        } else {
+            stack_.push_back(place(std::move(v)));
+        }
+    }
+    // True when the close completes the whole value.
+    bool close() {
+        stack_.pop_back();
+        return stack_.empty();
+    }
+    void key(std::string&& k) { key_ = std::move(k); }
+    json take() {
+        json v = std::move(root_);
+        root_ = json();
+        return v;
+    }
+
+private:
+    json* place(json&& v) {
+        json& parent = *stack_.back();
+        if (parent.is_object()) {
+            json& slot = parent[key_];
+            slot = std::move(v);
+            return &slot;
+        }
+        parent.push_back(std::move(v));
+        return &parent.back();
+    }
+    json root_;
+    std::vector<json*> stack_;
+    std::string key_;
+};
+
+class ProjectSax {
+public:
+    explicit ProjectSax(ProjectAssembler& assembler) : asm_(assembler) {}
+
+    json project_info;
+    json view_settings;
+    bool has_project_info = false;
+    bool has_view_settings = false;
+
+    bool null() { return scalar(json(nullptr)); }
+    bool boolean(bool b) { return scalar(json(b)); }
+    bool number_integer(std::int64_t v) { return scalar(json(v)); }
+    bool number_unsigned(std::uint64_t v) { return scalar(json(v)); }
+    bool number_float(double, const std::string& token) { return scalar(json(number_from_token(token))); }
+    bool string(std::string& s) { return scalar(json(std::move(s))); }
+    bool binary(json::binary_t&) { return scalar(json()); }
+
+    bool start_object(std::size_t) { return open(true); }
+    bool start_array(std::size_t) { return open(false); }
+    bool end_object() { return close(); }
+    bool end_array() { return close(); }
+
+    bool key(std::string& k) {
+        if (mode_ == Mode::Build) {
+            builder_.key(std::move(k));
+        } else if (mode_ == Mode::Normal) {
+            if (depth_ == 1) {
+                root_key_ = k;
+            } else if (depth_ == 2) {
+                graphics_key_ = k;
+                Member m;
+                if (find_member(k, m) && !seen_.insert(k).second)
+                    fail("graphics." + k + " appears twice");
+            }
+        }
+        return true;
+    }
+
+    bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception& ex) {
+        std::string where = ex.what();
+        const auto pos = where.find("at line ");
+        std::string location;
+        if (pos != std::string::npos) {
+            const auto colon = where.find(':', pos);
+            location = where.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+        }
+        std::string token = last_token;
+        if (!token.empty() && token[0] == '-')
+            token.erase(0, 1);
+        if (!token.empty() && (token[0] == 'N' || token[0] == 'I'))
+            fail("the file holds a non-finite number (NaN or Infinity)" +
+                 (location.empty() ? std::string() : " " + location) +
+                 "; only finite numbers are accepted");
+        fail(where);
+    }
+
+private:
+    enum class Mode { Normal, Build, Skip };
+    enum class Target { ProjectInfo, ViewSettings, MemberValue, Record };
+
+    bool scalar(json&& v) {
+        if (mode_ == Mode::Skip)
+            return true;
+        if (mode_ == Mode::Build) {
+            if (builder_.scalar(std::move(v)))
+                deliver();
+            return true;
+        }
+        switch (depth_) {
+        case 0:
+            fail("the top level of the file is not an object");
+        case 1:
+            if (root_key_ == "graphics")
+                fail("graphics is not an object");
+            if (root_key_ == "project_info") { project_info = std::move(v); has_project_info = true; }
+            else if (root_key_ == "view_settings") { view_settings = std::move(v); has_view_settings = true; }
+            return true;
+        case 2: {
+            Member m;
+            if (find_member(graphics_key_, m))
+                asm_.not_an_array(m, v);
+            return true;
+        }
+        default:
+            asm_.record(array_member_, std::move(v));
+            return true;
+        }
+    }
+
+    void build(Target t, bool object) {
+        mode_ = Mode::Build;
+        target_ = t;
+        builder_.open(object);
+    }
+
+    bool open(bool object) {
+        if (mode_ == Mode::Skip) {
+            ++skip_depth_;
+            return true;
+        }
+        if (mode_ == Mode::Build) {
+            builder_.open(object);
+            return true;
+        }
+        switch (depth_) {
+        case 0:
+            if (!object)
+                fail("the top level of the file is not an object");
+            depth_ = 1;
+            return true;
+        case 1:
+            if (root_key_ == "graphics") {
+                if (!object)
+                    fail("graphics is not an object");
+                if (graphics_seen_)
+                    fail("graphics appears twice");
+                graphics_seen_ = true;
+                depth_ = 2;
+            } else if (root_key_ == "project_info") {
+                build(Target::ProjectInfo, object);
+            } else if (root_key_ == "view_settings") {
+                build(Target::ViewSettings, object);
+            } else {
+                mode_ = Mode::Skip;
+                skip_depth_ = 1;
+            }
+            return true;
+        case 2: {
+            Member m;
+            if (!find_member(graphics_key_, m)) {
+                mode_ = Mode::Skip;
+                skip_depth_ = 1;
+            } else if (object) {
+                member_ = m;
+                build(Target::MemberValue, true);
+            } else {
+                array_member_ = m;
+                depth_ = 3;
+            }
+            return true;
+        }
+        default:
+            build(Target::Record, object);
+            return true;
+        }
+    }
+
+    bool close() {
+        if (mode_ == Mode::Skip) {
+            if (--skip_depth_ == 0)
+                mode_ = Mode::Normal;
+            return true;
+        }
+        if (mode_ == Mode::Build) {
+            if (builder_.close())
+                deliver();
+            return true;
+        }
+        if (depth_ == 3)
+            asm_.array_end(array_member_);
+        --depth_;
+        return true;
+    }
+
+    void deliver() {
+        mode_ = Mode::Normal;
+        json v = builder_.take();
+        switch (target_) {
+        case Target::ProjectInfo:
+            project_info = std::move(v);
+            has_project_info = true;
+            break;
+        case Target::ViewSettings:
+            view_settings = std::move(v);
+            has_view_settings = true;
+            break;
+        case Target::MemberValue:
+            asm_.not_an_array(member_, v);
+            break;
+        case Target::Record:
+            asm_.record(array_member_, std::move(v));
+            break;
+        }
+    }
+
+    ProjectAssembler& asm_;
+    DomBuilder builder_;
+    Mode mode_ = Mode::Normal;
+    Target target_ = Target::Record;
+    int depth_ = 0;
+    int skip_depth_ = 0;
+    std::string root_key_, graphics_key_;
+    Member member_ = Member::Points, array_member_ = Member::Points;
+    bool graphics_seen_ = false;
+    std::unordered_set<std::string> seen_;
+};
+
+QString property(const json& info, const char* key, const QString& fallback) {
+    const auto it = info.find(key);
+    if (it == info.end())
+        return fallback;
+    if (!it->is_string())
+        fail(std::string("project property '") + key + "' is not a text: " + describe(*it));
+    return qtext(it->get<std::string>());
+}
+
+void read_properties(ProjectFileData& d, const ProjectSax& sax, const QString& file_folder) {
+    json info = json::object();
+    if (sax.has_project_info) {
+        if (!sax.project_info.is_object())
+            fail("project_info is not an object");
+        info = sax.project_info;
+    }
+    ProjectProperties& p = d.properties;
+    p.project_name = property(info, "name", QStringLiteral("Безымянный проект"));
+    const QString folder = property(info, "folder", file_folder);
+    // A folder written on another system (not an absolute path here) would put the next
+    // Save somewhere under the working directory: the file's own folder stands in.
+    p.project_folder = !folder.isEmpty() && !QDir::isAbsolutePath(folder) ? file_folder : folder;
+    p.survey_scale = property(info, "survey_scale", QStringLiteral("1000"));
+    p.contour_height = property(info, "contour_height", QStringLiteral("0.5"));
+    p.thick_contour_step = property(info, "thick_contour_step", QStringLiteral("5"));
+}
+
+void read_toggles(ProjectFileData& d, const ProjectSax& sax) {
+    if (!sax.has_view_settings)
+        return;
+    const json& v = sax.view_settings;
+    if (!v.is_object())
+        fail("view_settings is not an object");
+    auto set = [&](const char* key, bool& field) {
+        const auto it = v.find(key);
+        if (it != v.end())
+            field = truth(*it);
+    };
+    ViewToggles& t = d.toggles;
+    set("show_points", t.show_points);
+    set("show_point_names", t.show_point_names);
+    set("show_point_heights", t.show_point_heights);
+    set("show_point_descriptions", t.show_point_descriptions);
+    set("show_structure_lines", t.show_structure_lines);
+    set("show_surface_contours", t.show_surface_contours);
+    set("show_tin_surface", t.show_tin_surface);
+    set("show_contours", t.show_contours);
+    set("show_symbols", t.show_symbols);
+}
+
+// A stream buffer over a QFile, read in large blocks.
+class FileStreamBuf : public std::streambuf {
+public:
+    explicit FileStreamBuf(QFile& file) : file_(file), buffer_(4u << 20) {}
+    bool failed() const { return failed_; }
+
+protected:
+    int_type underflow() override {
+        const qint64 n = file_.read(buffer_.data(), static_cast<qint64>(buffer_.size()));
+        if (n <= 0) {
+            if (n < 0)
+                failed_ = true;
+            return traits_type::eof();
+        }
+        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
+        return traits_type::to_int_type(buffer_[0]);
+    }
+
+private:
+    QFile& file_;
+    std::vector<char> buffer_;
+    bool failed_ = false;
+};
+
+}  // namespace
+
+ProjectFileData read_project_stream(std::istream& in, const QString& file_folder) {
+    ProjectFileData data;
+    ProjectAssembler assembler(data);
+    ProjectSax sax(assembler);
+    try {
+        json::sax_parse(in, &sax, nlohmann::detail::input_format_t::json, true, false);
+        assembler.finish();
+        read_properties(data, sax, file_folder);
+        read_toggles(data, sax);
+    } catch (const ProjectLoadError&) {
+        throw;
+    } catch (const std::bad_alloc&) {
+        throw ProjectLoadError("not enough memory to load the file");
+    } catch (const std::exception& e) {
+        throw ProjectLoadError(e.what());
+    }
+    return data;
+}
+
+ProjectFileData read_project_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw ProjectLoadError((file.errorString() + QStringLiteral(": '") + path +
+                                QLatin1Char('\'')).toStdString());
+    FileStreamBuf buf(file);
+    std::istream in(&buf);
+    const QString folder = QFileInfo(path).absolutePath();
+    try {
+        return read_project_stream(in, folder);
+    } catch (const ProjectLoadError&) {
+        if (buf.failed())
+            throw ProjectLoadError((QStringLiteral("could not read '") + path + QStringLiteral("': ") +
+                                    file.errorString()).toStdString());
+        throw;
+    }
+}
