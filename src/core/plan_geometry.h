@@ -1,0 +1,21 @@
+#pragma once
+
+#include <array>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+// Plain geometry handed to and from the triangulation engines: positions in metres
+// (east is x, north is y) and index triples into a vertex table.
+struct PlanPosition {
+    double east = 0.0;
+    double north = 0.0;
+};
+
+using IndexTriple = std::array<int, 3>;
+using IndexPair = std::pair<int, int>;
+
+// (b - a) x (c - a): positive when a, b, c turn counter-clockwise.
+inline double plan_orient(const PlanPosition& a, const PlanPosition& b, const PlanPosition& c) {
+    return (b.east - a.east) * (c.north - a.north) - (b.north - a.north) * (c.east - a.east);
+}
