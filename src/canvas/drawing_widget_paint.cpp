@@ -211,10 +211,8 @@ void DrawingWidget::paintEvent(QPaintEvent* event) {
     const QRect r = event->rect();
     // The cursor-only branch serves a small request that came from the cursor alone;
     // any other pending request (a tile, a preview, a full repaint) takes the full path.
-    const bool small = r.width() < 300 && r.height() < 300 && r.width() * r.height() < 50000;
-    const bool cursor_only = small && !_pending_other_request && !_interacting && !dragging &&
-                             !_pending_cursor_region.isEmpty() &&
-                             event->region().subtracted(_pending_cursor_region).isEmpty();
+    const bool cursor_only = takes_cursor_only_repaint(
+        event->region(), _pending_cursor_region, _pending_other_request, _interacting, dragging);
     _pending_cursor_region = QRegion();
     _pending_other_request = false;
 

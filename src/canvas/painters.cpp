@@ -414,3 +414,11 @@ void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
     }
     painter.restore();
 }
+
+bool takes_cursor_only_repaint(const QRegion& region, const QRegion& pending_cursor_region,
+                               bool other_request_pending, bool interacting, bool dragging) {
+    const QRect r = region.boundingRect();
+    const bool small = r.width() < 300 && r.height() < 300 && r.width() * r.height() < 50000;
+    return small && !other_request_pending && !interacting && !dragging &&
+           !pending_cursor_region.isEmpty() && region.subtracted(pending_cursor_region).isEmpty();
+}

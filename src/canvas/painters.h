@@ -6,7 +6,9 @@
 #include "core/project_document.h"
 
 #include <QPainter>
+#include <QRect>
 #include <QRectF>
+#include <QRegion>
 #include <QSet>
 #include <QString>
 #include <optional>
@@ -74,3 +76,9 @@ void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,
 // Rock symbols as the interaction phase shows them: the band, both edges and the strokes.
 void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
                         const std::vector<LineSymbol>& rocks);
+
+// Whether a paint request is served by the cursor-only repaint: a region under
+// 300 x 300 px and 50,000 px2, outside panning and the interaction phase, lying wholly
+// inside the cursor-area requests, with no other request pending.
+bool takes_cursor_only_repaint(const QRegion& region, const QRegion& pending_cursor_region,
+                               bool other_request_pending, bool interacting, bool dragging);

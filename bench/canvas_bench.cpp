@@ -1,0 +1,196 @@
+// Canvas paint benchmark: builds a TIN, its contours and grid as the surface engine
+// does, then renders frames offscreen and prints one JSON line of median frame times.
+//
+//   canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]
+#include "canvas/drawing_widget.h"
+#include "core/boundaries.h"
+#include "core/surface_commands.h"
+#include "core/tin_builder.h"
+#include "exchange/point_readers.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QImage>
+#include <QPainter>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A shell with nothing to show: the canvas only reads settings and toggles.
+class BenchShell : public ShellPort {
+public:
+    GlobalSettings s;
+    ViewToggles t;
+    void show_information(const QString&, const QString&) override {}
+    void show_warning(const QString&, const QString&) override {}
+    void show_critical(const QString&, const QString&) override {}
+    Answer ask_question(const QString&, const QString&, bool, Answer a) override { return a; }
+    QString get_open_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    QString get_save_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    void show_status(const QString&, int) override {}
+    QString tr(const QString& ru, const QString&, const QString&) const override { return ru; }
+    GlobalSettings& settings() override { return s; }
+    ViewToggles view_toggles() const override { return t; }
+};
+
+double terrain(double e, double n) {
+    return 120.0 + 9.0 * std::sin(e / 70.0) * std::cos(n / 55.0) + 0.012 * e - 0.008 * n +
+           3.0 * std::sin((e + n) / 23.0);
+}
+
+// A jittered lattice of n points, 5 m apart, in survey-sized coordinates, and its
+// triangles (two per cell).
+void synthetic(int n, std::vector<PointPtr>& points, std::vector<TinTriangle>& triangles) {
+    const int side = std::max(2, int(std::ceil(std::sqrt(double(n)))));
+    std::mt19937 rng(12345);
+    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
+    const double e0 = 512000.0, n0 = 6170000.0, step = 5.0;
+    points.reserve(std::size_t(side) * side);
+    for (int r = 0; r < side; ++r)
+        for (int c = 0; c < side; ++c) {
+            const double e = e0 + c * step + jitter(rng), nn = n0 + r * step + jitter(rng);
+            points.push_back(make_point(QString::number(r * side + c + 1), nn, e,
+                                        std::round(terrain(e - e0, nn - n0) * 1000.0) / 1000.0));
+        }
+    for (int r = 0; r + 1 < side; ++r)
+        for (int c = 0; c + 1 < side; ++c) {
+            const PointPtr& a = points[std::size_t(r * side + c)];
+            const PointPtr& b = points[std::size_t(r * side + c + 1)];
+            const PointPtr& d = points[std::size_t((r + 1) * side + c)];
+            const PointPtr& e = points[std::size_t((r + 1) * side + c + 1)];
+            triangles.push_back({a, b, e});
+            triangles.push_back({a, e, d});
+        }
+}
+
+double median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0.0 : v[v.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+
+    QString input, png;
+    int synthetic_n = 0, width = 1600, height = 1000;
+    double zoom = 1.0;
+    bool dark = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--synthetic" && i + 1 < argc)
+            synthetic_n = std::atoi(argv[++i]);
+        else if (a == "--size" && i + 1 < argc)
+            std::sscanf(argv[++i], "%dx%d", &width, &height);
+        else if (a == "--zoom" && i + 1 < argc)
+            zoom = std::atof(argv[++i]);
+        else if (a == "--png" && i + 1 < argc)
+            png = QString::fromLocal8Bit(argv[++i]);
+        else if (a == "--dark")
+            dark = true;
+        else
+            input = QString::fromLocal8Bit(argv[i]);
+    }
+    if (input.isEmpty() && synthetic_n <= 0) {
+        std::fprintf(stderr,
+                     "usage: canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]\n");
+        return 2;
+    }
+
+    ProjectDocument doc;
+    BenchShell shell;
+    shell.s.is_dark_theme = dark;
+    doc.properties.project_name = QStringLiteral("bench");
+    doc.properties.project_folder = QStringLiteral("/tmp");
+
+    QElapsedTimer build_clock;
+    build_clock.start();
+    std::vector<PointPtr> points;
+    std::vector<TinTriangle> triangles;
+    if (synthetic_n > 0) {
+        synthetic(synthetic_n, points, triangles);
+    } else {
+        QFile file(input);
+        if (!file.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(input));
+            return 1;
+        }
+        PointReadResult read = read_text_points(file.readAll());
+        if (!read.ok) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(input), qPrintable(read.error));
+            return 1;
+        }
+        points = std::move(read.points);
+    }
+    doc.points.replace(points);
+    DrawingWidget canvas(doc, shell);
+    canvas.resize(width, height);
+    if (triangles.empty()) {
+        // The automatic boundary (the convex hull) and the constrained build inside it.
+        const std::vector<PointPtr> hull = compute_convex_hull_points(points);
+        doc.completed_contours.replace({SurfaceBoundary(hull.begin(), hull.end())});
+        const TinTriangulation tin =
+            triangulate_boundaries(points, doc.completed_contours, doc.locked_edges);
+        triangles = triangles_from_triples(points, tin.triples);
+    }
+    // The build command lays the triangles, the contours and the grid.
+    BuildTINCommand build(doc, canvas, triangles);
+    build.execute();
+    const double build_ms = double(build_clock.elapsed());
+
+    canvas.set_view(zoom, 0.0, 0.0);
+    canvas.mouse_position = QPointF(width / 2.0, height / 2.0);
+    QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
+    auto frame = [&] {
+        QElapsedTimer t;
+        t.start();
+        QPainter painter(&image);
+        canvas.paintFrame(painter, QRect(0, 0, width, height));
+        painter.end();
+        return double(t.nsecsElapsed()) / 1e6;
+    };
+    auto run = [&](bool interacting, bool fast, bool refresh) {
+        std::vector<double> times;
+        for (int i = 0; i < 20; ++i) {
+            if (refresh)
+                canvas.refresh_view();
+            canvas._interacting = interacting;
+            canvas._fast_path_override = fast;
+            times.push_back(frame());
+        }
+        canvas._interacting = false;
+        canvas._fast_path_override = false;
+        return median(times);
+    };
+    const double first_ms = run(false, false, true);
+    const double interaction_ms = run(true, false, false);
+    const double fast_ms = run(false, true, false);
+    const double normal_ms = run(false, false, false);
+    if (!png.isEmpty())
+        image.save(png);
+
+    std::size_t contour_paths = canvas._layer_caches.contours.paths.size();
+    struct rusage usage;
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf(
+        "{\"points\": %zu, \"triangles\": %zu, \"tin_edges\": %zu, \"contour_paths\": %zu, "
+        "\"grid_nodes\": %zu, \"size\": \"%dx%d\", \"zoom\": %g, \"dark\": %s, "
+        "\"build_ms\": %.1f, \"interaction_ms\": %.2f, \"fast_path_ms\": %.2f, "
+        "\"normal_ms\": %.2f, \"first_after_refresh_ms\": %.2f, \"peak_rss_mb\": %.1f}\n",
+        doc.points.size(), doc.tin_triangles.size(), canvas._layer_caches.tin_edges.payload().size(),
+        contour_paths, doc.grid_nodes.size(), width, height, zoom, dark ? "true" : "false", build_ms,
+        interaction_ms, fast_ms, normal_ms, first_ms, double(usage.ru_maxrss) / 1024.0);
+    return 0;
+}
