@@ -133,8 +133,12 @@ int run(const Hooks& hooks) {
     QPointer<QSplashScreen> splash_ptr(splash.get());
     QTimer::singleShot(hooks.splash_ms, window.get(), [target, splash_ptr] {
         crash_hook::run_guarded([&] {
-            if (!target)
+            // A window closed meanwhile stays closed; the splash goes in any case.
+            if (!target || !target->isVisible()) {
+                if (splash_ptr)
+                    splash_ptr->close();
                 return;
+            }
             if (splash_ptr)
                 splash_ptr->finish(target);
             target->showMaximized();

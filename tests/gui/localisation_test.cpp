@@ -1,0 +1,111 @@
+#include "gui/localisation.h"
+
+#include <gtest/gtest.h>
+
+#include <QSet>
+
+using namespace localisation;
+
+namespace {
+
+struct LanguageCase {
+    const char* language;
+    const char* expected_text;  // "ru", "en" or "zh"
+    const char* expected_code;
+};
+
+class LanguageRule : public ::testing::TestWithParam<LanguageCase> {};
+
+TEST_P(LanguageRule, ChoosesTextAndCode) {
+    const LanguageCase& c = GetParam();
+    const QString language = QString::fromUtf8(c.language);
+    EXPECT_EQ(tr(language, "ru", "en", "zh"), QString::fromLatin1(c.expected_text)) << c.language;
+    EXPECT_EQ(lang_code(language), QString::fromLatin1(c.expected_code)) << c.language;
+}
+
+// _tr tests Russian first and trims; the code tests English first and does not trim.
+INSTANTIATE_TEST_SUITE_P(
+    Values, LanguageRule,
+    ::testing::Values(LanguageCase{"Русский", "ru", "RU"}, LanguageCase{"", "ru", "RU"},
+                      LanguageCase{"English", "en", "EN"}, LanguageCase{"  english  ", "en", "EN"},
+                      LanguageCase{"Английский", "en", "EN"}, LanguageCase{"中國人", "zh", "ZH"},
+                      LanguageCase{"Китайский", "zh", "ZH"}, LanguageCase{"Deutsch", "ru", "RU"},
+                      LanguageCase{"Russian", "ru", "RU"},
+                      // "рус" wins in _tr, "eng" wins in the code.
+                      LanguageCase{"Русский English", "ru", "EN"},
+                      LanguageCase{"ENGLISH", "en", "EN"}));
+
+TEST(Localisation, CoordinatePrefixesAndEastSample) {
+    EXPECT_EQ(coord_prefixes("Русский"), std::make_pair(QString("Север:"), QString("Восток:")));
+    EXPECT_EQ(coord_prefixes("English"), std::make_pair(QString("North:"), QString("East:")));
+    EXPECT_EQ(coord_prefixes("中國人"), std::make_pair(QString("北:"), QString("東:")));
+    EXPECT_EQ(east_label_sample("中國人"), QString("東: 9999999.999"));
+    EXPECT_EQ(east_label_sample("Deutsch"), QString("Восток: 9999999.999"));
+}
+
+TEST(Localisation, CommandNames) {
+    struct Case {
+        const char* language;
+        std::optional<QString> name;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"English", QString("Панорамирование"), "pan"},
+        {"Русский", QString("Панорамирование"), "панорамировать"},
+        {"中國人", QString("Показать всё"), "適配視圖"},
+        {"English", QString("Создать откос укреплённый"), "create fortified slope"},
+        {"English", QString("Создать откос укрепленный"), "create fortified slope"},
+        {"English", QString("Удалить откос укрепленный"), "delete fortified slope"},
+        {"English", QString("Построить/Перестроить TIN-поверхность"), "build/rebuild TIN surface"},
+        // Names outside the table come back unchanged.
+        {"English", QString("Создать точку 17"), "Создать точку 17"},
+        {"English", QString("панорамирование"), "панорамирование"},
+        {"English", std::nullopt, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(localize_command_name(c.language, c.name), QString::fromUtf8(c.expected))
+            << c.language << " " << c.name.value_or("<none>").toStdString();
+}
+
+TEST(Localisation, LanguageCycle) {
+    EXPECT_EQ(next_language("Русский"), kEnglish);
+    EXPECT_EQ(next_language("English"), kChinese);
+    EXPECT_EQ(next_language("中國人"), kRussian);
+    EXPECT_EQ(next_language(""), kEnglish);
+    EXPECT_EQ(next_language("Deutsch"), kEnglish);
+}
+
+TEST(Localisation, MenuTableCoversEveryMenuOnceInOrder) {
+    const auto& table = menu_texts();
+    QStringList titles;
+    QSet<QString> entries;
+    int by_text = 0, tips = 0;
+    for (const MenuText& t : table) {
+        EXPECT_STRNE(t.ru, "");
+        EXPECT_STRNE(t.en, "");
+        EXPECT_STRNE(t.zh, "");
+        switch (t.kind) {
+        case MenuText::MenuTitle: titles << QString::fromLatin1(t.field); break;
+        case MenuText::EntryText:
+            EXPECT_FALSE(entries.contains(t.field)) << t.field;
+            entries.insert(QString::fromLatin1(t.field));
+            break;
+        case MenuText::StatusTip:
+            ++tips;
+            EXPECT_STREQ(t.field, "edit_edge_action");
+            break;
+        case MenuText::PointsEntryByText:
+            ++by_text;
+            EXPECT_STREQ(t.ru, "Удалить в контуре");
+            EXPECT_STREQ(t.en, "Delete in contour");
+            break;
+        }
+    }
+    EXPECT_EQ(titles, QStringList({"file_menu", "points_menu", "surface_menu", "map_menu",
+                                   "view_menu", "about_menu", "symbols_menu"}));
+    EXPECT_EQ(entries.size(), 10 + 6 + 8 + 4 + 10 + 2 + 10);
+    EXPECT_EQ(by_text, 1);
+    EXPECT_EQ(tips, 1);
+}
+
+}  // namespace

@@ -1,0 +1,581 @@
+#include "canvas/drawing_widget.h"
+#include "core/debug_log.h"
+#include "gui/crash_hook.h"
+#include "gui/localisation.h"
+#include "gui/main_window.h"
+#include "gui/settings_file.h"
+#include "support/temp_cwd.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QTest>
+#include <QTimer>
+#include <QToolBar>
+#include <deque>
+#include <stdexcept>
+
+namespace {
+
+using Answer = ShellPort::Answer;
+
+// A window whose boxes, questions, dialogs, save and quit are all scripted.
+struct WindowTest : ::testing::Test {
+    struct Box {
+        QMessageBox::Icon icon;
+        QString title, text;
+        Qt::TextFormat format;
+    };
+    struct Question {
+        QString title, text;
+        bool with_cancel;
+        Answer default_answer;
+    };
+
+    TempCwd cwd;
+    std::unique_ptr<MainWindow> w;
+    std::vector<Box> boxes;
+    std::vector<Question> questions;
+    std::deque<Answer> answers;
+    std::deque<bool> save_results;
+    int saves = 0, quits = 0, properties_dialogs = 0;
+
+    void build() {
+        w = std::make_unique<MainWindow>();
+        MainWindow::ModalHooks& h = w->hooks;
+        h.message = [this](QMessageBox::Icon i, const QString& t, const QString& x, Qt::TextFormat f) {
+            boxes.push_back({i, t, x, f});
+        };
+        h.question = [this](const QString& t, const QString& x, bool c, Answer d) {
+            questions.push_back({t, x, c, d});
+            if (answers.empty())
+                return d;
+            const Answer a = answers.front();
+            answers.pop_front();
+            return a;
+        };
+        h.open_file_name = [](const QString&, const QString&, const QString&) { return QString(); };
+        h.save_file_name = [](const QString&, const QString&, const QString&) { return QString(); };
+        h.existing_directory = [](const QString&, const QString&) { return QString(); };
+        h.project_properties = [this] {
+            ++properties_dialogs;
+            return false;
+        };
+        h.save_project = [this] {
+            ++saves;
+            if (save_results.empty())
+                return false;
+            const bool r = save_results.front();
+            save_results.pop_front();
+            return r;
+        };
+        h.quit = [this] { ++quits; };
+    }
+
+    void open_project_with_points(bool dirty) {
+        ProjectDocument& d = w->document();
+        d.properties.project_name = QStringLiteral("Участок 7");
+        d.properties.project_folder = cwd.path();
+        d.points.push_back(make_point("1", 100.0, 200.0, 10.0));
+        d.project_dirty = dirty;
+    }
+
+    QAction* act(const char* field) {
+        QAction* a = w->action(QLatin1String(field));
+        EXPECT_NE(a, nullptr) << field;
+        return a;
+    }
+    bool settings_written() const { return QFile::exists(cwd.file(settings_file::file_name())); }
+};
+
+// ---- construction and the menu tree ----------------------------------------------------------
+
+TEST_F(WindowTest, TitleStatusBarAndToolbarAfterConstruction) {
+    build();
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra"));
+    EXPECT_EQ(w->nord_label()->text(), QString("Север: 0.000"));
+    EXPECT_EQ(w->east_label()->text(), QString("Восток: 0.000"));
+    EXPECT_EQ(w->project_label()->text(), QString("Название проекта"));
+    EXPECT_EQ(w->nord_label()->width(), 140);
+    EXPECT_EQ(w->nord_label()->minimumWidth(), 140);
+    EXPECT_EQ(w->toolbar()->windowTitle(), QString("Main Toolbar"));
+    EXPECT_EQ(w->toolBarArea(w->toolbar()), Qt::TopToolBarArea);
+    EXPECT_EQ(w->centralWidget(), w->drawing_widget());
+    EXPECT_FALSE(w->windowIcon().isNull());
+    // Three plain widgets in the status bar, in order.
+    const auto labels = w->statusBar()->findChildren<QLabel*>(QString(), Qt::FindDirectChildrenOnly);
+    EXPECT_TRUE(w->statusBar()->isAncestorOf(w->nord_label()));
+    EXPECT_LT(w->nord_label()->x(), w->east_label()->x());
+    EXPECT_LT(w->east_label()->x(), w->project_label()->x());
+    EXPECT_TRUE(w->nord_label()->styleSheet().contains("color: #000000;"));
+    EXPECT_TRUE(w->project_label()->styleSheet().contains("font-size: 9pt"));
+    EXPECT_FALSE(settings_written());  // construction reads, never writes
+}
+
+TEST_F(WindowTest, MenuTreeMatchesTheTable) {
+    build();
+    struct MenuSpec {
+        const char* title;
+        std::vector<const char*> entries;  // field, "-" for a separator, "#text" for by-text
+    };
+    const std::vector<MenuSpec> expected = {
+        {"Файл",
+         {"new_action", "open_action", "close_action", "-", "save_action", "save_as_action",
+          "save_dxf_action", "-", "export_action", "-", "properties_action", "settings_action", "-",
+          "exit_action"}},
+        {"Точки",
+         {"load_txt_action", "load_dxf_action", "load_geojson_action", "-", "create_point_action",
+          "delete_point_action", "edit_height_action", "#Удалить в контуре"}},
+        {"Поверхность",
+         {"create_structural_action", "delete_structural_action", "-",
+          "create_contour_manual_action", "create_contour_auto_action", "delete_contour_action", "-",
+          "build_tin_action", "delete_tin_action", "-", "edit_edge_action"}},
+        {"Условные знаки",
+         {"forest_action", "grass_action", "bushes_action", "lawn_action", "-", "cliff_action",
+          "rock_action", "slope_unfort_action", "slope_fort_action", "-", "stones_action", "-",
+          "delete_symbol_action"}},
+        {"Карта", {"zoom_in_action", "zoom_out_action", "zoom_window_action", "fit_view_action_menu"}},
+        {"Вид",
+         {"action_points", "action_point_name", "action_point_height", "action_point_desc",
+          "action_structure_lines", "action_surface_contours", "action_tin_surface",
+          "action_contours", "action_symbols", "action_grid"}},
+        {"О программе", {"about_desc_action", "about_help_action"}},
+    };
+    // Russian texts by field, from the translation table.
+    QHash<QString, QString> russian;
+    for (const auto& t : localisation::menu_texts())
+        if (t.kind == localisation::MenuText::EntryText)
+            russian.insert(t.field, QString::fromUtf8(t.ru));
+
+    const QList<QAction*> menus = w->menuBar()->actions();
+    ASSERT_EQ(menus.size(), int(expected.size()));
+    int checkable = 0, with_shortcut = 0;
+    for (size_t m = 0; m < expected.size(); ++m) {
+        QMenu* menu = menus[int(m)]->menu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->title(), QString::fromUtf8(expected[m].title));
+        const QList<QAction*> entries = menu->actions();
+        ASSERT_EQ(entries.size(), int(expected[m].entries.size())) << expected[m].title;
+        for (int i = 0; i < entries.size(); ++i) {
+            const QString spec = QString::fromUtf8(expected[m].entries[size_t(i)]);
+            QAction* a = entries[i];
+            EXPECT_TRUE(a->icon().isNull());
+            if (spec == "-") {
+                EXPECT_TRUE(a->isSeparator()) << expected[m].title << " #" << i;
+                continue;
+            }
+            EXPECT_FALSE(a->isSeparator());
+            if (spec.startsWith('#')) {
+                EXPECT_EQ(a->text(), spec.mid(1));
+                EXPECT_TRUE(a->objectName().isEmpty());
+            } else {
+                EXPECT_EQ(a->objectName(), spec);
+                EXPECT_EQ(a, w->action(spec));
+                EXPECT_EQ(a->text(), russian.value(spec)) << spec.toStdString();
+            }
+            checkable += a->isCheckable();
+            if (!a->shortcut().isEmpty()) {
+                ++with_shortcut;
+                EXPECT_EQ(a->objectName(), QString("edit_edge_action"));
+                EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+E"));
+            }
+        }
+    }
+    EXPECT_EQ(checkable, 10);
+    EXPECT_EQ(with_shortcut, 1);
+    EXPECT_TRUE(w->actions().contains(w->action("edit_edge_action")));
+    EXPECT_EQ(w->action("edit_edge_action")->statusTip(),
+              QString("Изменить диагональ между двумя смежными треугольниками (Ctrl+E)"));
+}
+
+TEST_F(WindowTest, ViewTogglesDefaultsAndMirror) {
+    build();
+    const ViewToggles t = w->view_toggles();
+    EXPECT_TRUE(t.show_points);
+    EXPECT_TRUE(t.show_point_names);
+    EXPECT_FALSE(t.show_point_heights);
+    EXPECT_FALSE(t.show_point_descriptions);
+    EXPECT_TRUE(t.show_structure_lines && t.show_surface_contours && t.show_tin_surface &&
+                t.show_contours && t.show_symbols && t.show_grid);
+
+    ViewToggles changed;
+    changed.show_contours = false;
+    changed.show_point_heights = true;
+    changed.show_grid = false;
+    w->set_view_toggles(changed);
+    EXPECT_FALSE(act("action_contours")->isChecked());
+    EXPECT_TRUE(act("action_point_height")->isChecked());
+    EXPECT_FALSE(act("action_grid")->isChecked());
+    act("action_points")->trigger();  // a click flips it and repaints
+    EXPECT_FALSE(w->view_toggles().show_points);
+    EXPECT_FALSE(w->view_toggles().show_contours);
+}
+
+// ---- enable rule ---------------------------------------------------------------------------------
+
+TEST_F(WindowTest, EnableRule) {
+    build();
+    struct Case {
+        const char* name;
+        const char* folder;  // "" or "set"
+        bool points;
+        bool open, save_as;
+    };
+    const Case cases[] = {
+        {"Новый проект", "", false, false, false},
+        {"Новый проект", "", true, false, true},
+        {"Новый проект", "set", false, false, false},  // the placeholder is never open
+        {"New project", "", false, false, false},
+        {"Участок", "set", false, true, true},
+        {"Участок", "set", true, true, true},
+        {"", "set", true, false, true},
+    };
+    for (const Case& c : cases) {
+        ProjectDocument& d = w->document();
+        d.properties.project_name = QString::fromUtf8(c.name);
+        d.properties.project_folder = QString(c.folder).isEmpty() ? QString() : cwd.path();
+        d.points.clear_in_place();
+        if (c.points)
+            d.points.push_back(make_point("1", 1, 2, 3));
+        act("load_txt_action")->setEnabled(false);
+        w->update_menu_state();
+        const std::string label = std::string(c.name) + "/" + c.folder + "/" + (c.points ? "pts" : "-");
+        for (const char* f : {"save_action", "save_dxf_action", "export_action", "close_action"})
+            EXPECT_EQ(act(f)->isEnabled(), c.open) << label << " " << f;
+        EXPECT_EQ(act("save_as_action")->isEnabled(), c.save_as) << label;
+        for (const char* f : {"load_txt_action", "load_dxf_action", "load_geojson_action",
+                              "new_action", "open_action", "build_tin_action"})
+            EXPECT_TRUE(act(f)->isEnabled()) << label << " " << f;
+    }
+}
+
+// ---- exit and close ------------------------------------------------------------------------------
+
+TEST_F(WindowTest, ExitQuestionPaths) {
+    struct Case {
+        const char* name;
+        Answer answer;
+        bool save_ok;
+        bool expect_save, expect_quit;
+    };
+    const Case cases[] = {
+        {"cancel", Answer::Cancel, false, false, false},
+        {"no", Answer::No, false, false, true},
+        {"yes_saved", Answer::Yes, true, true, true},
+        // Work that could not be saved keeps the window open.
+        {"yes_not_saved", Answer::Yes, false, true, false},
+    };
+    for (const Case& c : cases) {
+        QFile::remove(cwd.file(settings_file::file_name()));
+        build();
+        questions.clear();
+        saves = quits = 0;
+        open_project_with_points(true);
+        answers = {c.answer};
+        save_results = {c.save_ok};
+        w->exit_application();
+        ASSERT_EQ(questions.size(), 1u) << c.name;
+        EXPECT_EQ(questions[0].title, QString("Сохранить изменения?"));
+        EXPECT_EQ(questions[0].text, QString("Сохранить изменения в проекте 'Участок 7' перед выходом?"));
+        EXPECT_TRUE(questions[0].with_cancel);
+        EXPECT_EQ(questions[0].default_answer, Answer::Yes);
+        EXPECT_EQ(saves, c.expect_save ? 1 : 0) << c.name;
+        EXPECT_EQ(quits, c.expect_quit ? 1 : 0) << c.name;
+        EXPECT_EQ(settings_written(), c.expect_quit) << c.name;
+    }
+}
+
+TEST_F(WindowTest, CloseButtonTakesTheSamePath) {
+    build();
+    open_project_with_points(true);
+    answers = {Answer::Cancel, Answer::No};
+    QCloseEvent first;
+    QApplication::sendEvent(w.get(), &first);
+    EXPECT_FALSE(first.isAccepted());
+    EXPECT_FALSE(settings_written());
+    QCloseEvent second;
+    QApplication::sendEvent(w.get(), &second);
+    EXPECT_TRUE(second.isAccepted());
+    EXPECT_TRUE(settings_written());
+    EXPECT_EQ(quits, 0);  // the window closes; the application ends with its last window
+    EXPECT_EQ(questions.size(), 2u);
+}
+
+TEST_F(WindowTest, NoQuestionWithoutDirtyPointsInAnOpenProject) {
+    struct Case {
+        bool dirty, points, open;
+    };
+    for (const Case c : {Case{false, true, true}, Case{true, false, true}, Case{true, true, false}}) {
+        QFile::remove(cwd.file(settings_file::file_name()));
+        build();
+        questions.clear();
+        quits = 0;
+        open_project_with_points(c.dirty);
+        if (!c.points)
+            w->document().points.clear_in_place();
+        if (!c.open)
+            w->document().properties.project_folder.clear();
+        w->exit_application();
+        EXPECT_TRUE(questions.empty());
+        EXPECT_EQ(quits, 1);
+        EXPECT_TRUE(settings_written());
+    }
+}
+
+TEST_F(WindowTest, ExitQuestionFollowsTheLanguage) {
+    build();
+    w->settings().language = QStringLiteral("English");
+    open_project_with_points(true);
+    answers = {Answer::Cancel};
+    w->exit_application();
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].title, QString("Save changes?"));
+    EXPECT_EQ(questions[0].text, QString("Save changes to project 'Участок 7' before exit?"));
+}
+
+TEST_F(WindowTest, SettingsWrittenOnExitAreExact) {
+    build();
+    w->settings().autosave_path = QStringLiteral("/srv/auto");
+    w->exit_application();
+    EXPECT_EQ(cwd.read(settings_file::file_name()),
+              QByteArray("{\n    \"application\": {\n        \"dark_theme\": false\n    },\n"
+                         "    \"global_settings\": {\n        \"autosave_path\": \"/srv/auto\",\n"
+                         "        \"autosave_interval\": 5,\n        \"cursor_size\": 50,\n"
+                         "        \"language\": \"Русский\",\n        \"_customized\": true\n"
+                         "    }\n}"));
+}
+
+// ---- settings at construction ----------------------------------------------------------------------
+
+TEST_F(WindowTest, SettingsAreReadAtConstruction) {
+    build();
+    // Construction starts the cursor at 15; reading the settings gives 50.
+    EXPECT_EQ(w->settings().cross_cursor_size, 50);
+    EXPECT_EQ(w->drawing_widget()->cross_cursor_size, 50);
+    EXPECT_EQ(w->autosave_timer()->interval(), 5 * 60 * 1000);
+    EXPECT_TRUE(w->autosave_timer()->isActive());
+    EXPECT_FALSE(w->autosave_timer()->isSingleShot());
+
+    const QByteArray stored =
+        "{\"application\": {\"dark_theme\": false}, \"global_settings\": {\"_customized\": true,"
+        " \"autosave_interval\": 0, \"cursor_size\": 3, \"language\": \"English\"}}";
+    QFile f(cwd.file(settings_file::file_name()));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(stored);
+    f.close();
+    build();
+    EXPECT_EQ(w->settings().autosave_interval, 0);  // kept as stored
+    EXPECT_EQ(w->autosave_timer()->interval(), 60 * 1000);  // clamped where used
+    EXPECT_EQ(w->settings().cross_cursor_size, 3);
+    EXPECT_EQ(w->drawing_widget()->cross_cursor_size, 5);
+    EXPECT_EQ(w->menu("file_menu")->title(), QString("File"));
+    EXPECT_EQ(w->nord_label()->text(), QString("North: 0.000"));
+    EXPECT_EQ(cwd.read(settings_file::file_name()), stored);  // not rewritten
+
+    w->setup_autosave_timer(90);
+    EXPECT_EQ(w->autosave_timer()->interval(), 60 * 60 * 1000);
+    w->setup_autosave_timer(12);
+    EXPECT_EQ(w->autosave_timer()->interval(), 12 * 60 * 1000);
+}
+
+// ---- localisation ---------------------------------------------------------------------------------
+
+TEST_F(WindowTest, CycleLanguageThreeStepsBackToRussian) {
+    build();
+    const char* languages[] = {"English", "中國人", "Русский"};
+    const char* file_titles[] = {"File", "文件", "Файл"};
+    const char* by_text[] = {"Delete in contour", "在框內刪除", "Удалить в контуре"};
+    const char* norths[] = {"North: 0.000", "北: 0.000", "Север: 0.000"};
+    QAction* delete_in_contour = w->menu("points_menu")->actions().last();
+    for (int i = 0; i < 3; ++i) {
+        w->cycle_language();
+        EXPECT_EQ(w->settings().language, QString::fromUtf8(languages[i]));
+        EXPECT_EQ(w->menu("file_menu")->title(), QString::fromUtf8(file_titles[i]));
+        EXPECT_EQ(delete_in_contour->text(), QString::fromUtf8(by_text[i]));
+        EXPECT_EQ(w->nord_label()->text(), QString::fromUtf8(norths[i]));
+        EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra"));
+        // The file is rewritten at every step.
+        GlobalSettings read;
+        settings_file::load_settings(read);
+        EXPECT_EQ(read.language, QString::fromUtf8(languages[i]));
+    }
+    EXPECT_FALSE(w->document().project_dirty);  // no project open
+}
+
+TEST_F(WindowTest, LanguageChangeWithAnOpenProjectMarksItDirty) {
+    build();
+    open_project_with_points(false);
+    w->cycle_language();
+    EXPECT_TRUE(w->document().project_dirty);
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra - Участок 7"));
+    EXPECT_EQ(w->action("edit_edge_action")->statusTip(),
+              QString("Change diagonal between two adjacent triangles (Ctrl+E)"));
+    // Exit now asks.
+    answers = {Answer::Cancel};
+    w->exit_application();
+    EXPECT_EQ(questions.size(), 1u);
+}
+
+TEST_F(WindowTest, UnknownLanguageGivesRussianAndCyclesToEnglish) {
+    build();
+    w->settings().language = QStringLiteral("Deutsch");
+    w->update_ui_language();
+    EXPECT_EQ(w->menu("view_menu")->title(), QString("Вид"));
+    EXPECT_EQ(w->_lang_code(), QString("RU"));
+    w->cycle_language();
+    EXPECT_EQ(w->settings().language, QString("English"));
+    EXPECT_EQ(w->_localize_command_name(QString("Панорамирование")), QString("pan"));
+}
+
+TEST_F(WindowTest, WindowTitleForms) {
+    build();
+    w->update_window_title();
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra"));
+    w->document().properties.project_name = QStringLiteral("Новый проект");
+    w->document().properties.project_folder = cwd.path();
+    w->update_window_title();
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra"));
+    w->document().properties.project_name = QStringLiteral("Карьер");
+    w->update_window_title();
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.0 Kovra - Карьер"));
+    w->set_window_title(QStringLiteral("Mirvel - Velmora v.2.01 - Карьер"));
+    EXPECT_EQ(w->windowTitle(), QString("Mirvel - Velmora v.2.01 - Карьер"));
+}
+
+TEST_F(WindowTest, StatusBarCoordinates) {
+    build();
+    w->update_statusbar_coords(6543210.12345, 432109.8765);
+    EXPECT_EQ(w->nord_label()->text(), QString("Север: 6543210.123"));
+    EXPECT_EQ(w->east_label()->text(), QString("Восток: 432109.877"));
+    w->update_statusbar_coords(std::optional<double>(5.0), std::nullopt);
+    EXPECT_EQ(w->nord_label()->text(), QString("Север: 0.000"));
+    EXPECT_EQ(w->east_label()->text(), QString("Восток: 0.000"));
+
+    w->settings().language = QStringLiteral("中國人");
+    w->update_statusbar_coords(1.0, 2.0);
+    EXPECT_EQ(w->east_label()->text(), QString("東: 2.000"));
+    const QFontMetrics metrics(w->east_label()->font());
+    EXPECT_EQ(w->east_label()->minimumWidth(), metrics.horizontalAdvance("東: 9999999.999") + 10);
+    EXPECT_EQ(w->east_label()->maximumWidth(), w->east_label()->minimumWidth());
+    EXPECT_EQ(w->nord_label()->minimumWidth(), 140);
+    w->set_project_label(QStringLiteral("Карьер"));
+    EXPECT_EQ(w->project_label()->text(), QString("Карьер"));
+}
+
+// ---- handlers ------------------------------------------------------------------------------------
+
+TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
+    build();
+    const char* fields[] = {"save_dxf_action",       "export_action",
+                            "settings_action",       "create_point_action",
+                            "delete_point_action",   "edit_height_action",
+                            "create_structural_action", "delete_structural_action",
+                            "create_contour_manual_action", "delete_contour_action",
+                            "delete_tin_action",     "edit_edge_action",
+                            "forest_action",         "grass_action",
+                            "bushes_action",         "lawn_action",
+                            "cliff_action",          "rock_action",
+                            "slope_unfort_action",   "slope_fort_action",
+                            "stones_action",         "delete_symbol_action"};
+    for (const char* field : fields) {
+        w->statusBar()->clearMessage();
+        act(field)->trigger();
+        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Функция пока недоступна: "))
+            << field << ": " << w->statusBar()->currentMessage().toStdString();
+    }
+    w->statusBar()->clearMessage();
+    w->menu("points_menu")->actions().last()->trigger();
+    EXPECT_TRUE(w->statusBar()->currentMessage().contains("Удалить в контуре"));
+    EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, ProjectPropertiesEntryOpensTheDialog) {
+    build();
+    act("properties_action")->trigger();
+    EXPECT_EQ(properties_dialogs, 1);
+    EXPECT_FALSE(w->edit_project_properties());
+    EXPECT_EQ(properties_dialogs, 2);
+}
+
+TEST_F(WindowTest, ErrorInAHandlerIsReportedAndTheWindowGoesOn) {
+    build();
+    std::vector<QString> hook_boxes;
+    crash_hook::set_box_function(
+        [&](const QString& title, const QString& text) { hook_boxes.push_back(title + "|" + text); });
+    w->hooks.project_properties = []() -> bool { throw std::runtime_error("поле пусто"); };
+    act("properties_action")->trigger();
+    crash_hook::reset_box_function();
+    ASSERT_EQ(hook_boxes.size(), 1u);
+    EXPECT_EQ(hook_boxes[0], QString("Ошибка|Необработанная ошибка: поле пусто"));
+    EXPECT_EQ(cwd.read(debug_log::file_name()),
+              QByteArray("\n[UNCAUGHT] std::runtime_error: поле пусто\n\n"));
+    // Still usable.
+    act("about_help_action")->trigger();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, QString("Справка"));
+}
+
+TEST_F(WindowTest, AboutBoxes) {
+    build();
+    act("about_desc_action")->trigger();
+    act("about_help_action")->trigger();
+    w->settings().language = QStringLiteral("English");
+    act("about_desc_action")->trigger();
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].title, QString("Описание"));
+    EXPECT_EQ(boxes[0].format, Qt::RichText);
+    EXPECT_TRUE(boxes[0].text.startsWith(
+        "<b>Mirvel</b> — инструмент для создания TIN‑поверхностей и оформления плана."));
+    EXPECT_EQ(boxes[0].text.count("<br><br><b>"), 10);
+    EXPECT_TRUE(boxes[0].text.contains("<b>Редактирование:</b><br>панорамирование"));
+    EXPECT_EQ(boxes[1].title, QString("Справка"));
+    EXPECT_TRUE(boxes[1].text.contains("Mirvel - Velmora"));
+    EXPECT_TRUE(boxes[1].text.contains("Топографический редактор - версия 2.01"));
+    EXPECT_TRUE(boxes[1].text.contains("Дата: 07.09.2025"));
+    EXPECT_EQ(boxes[2].title, QString("Description"));
+    EXPECT_TRUE(boxes[2].text.contains("<b>Extras:</b><br>localization"));
+}
+
+TEST_F(WindowTest, ShellBoxesArePlainText) {
+    build();
+    w->show_warning("W", "<b>not bold</b>");
+    w->show_information("I", "x");
+    w->show_critical("C", "y");
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Warning);
+    EXPECT_EQ(boxes[1].icon, QMessageBox::Information);
+    EXPECT_EQ(boxes[2].icon, QMessageBox::Critical);
+    for (const Box& b : boxes)
+        EXPECT_EQ(b.format, Qt::PlainText);
+}
+
+TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
+    build();
+    for (QAction* menu_action : w->menuBar()->actions())
+        for (QAction* a : menu_action->menu()->actions())
+            if (!a->isSeparator() && a->objectName() != "settings_action")
+                a->trigger();
+    SUCCEED();
+}
+
+TEST_F(WindowTest, CtrlEReachesEditEdgeFromTheCanvas) {
+    build();
+    w->show();
+    w->activateWindow();
+    if (!QTest::qWaitForWindowActive(w.get()))
+        GTEST_SKIP() << "no active window on this platform";
+    w->drawing_widget()->setFocus();
+    int triggered = 0;
+    QObject::connect(w->action("edit_edge_action"), &QAction::triggered, [&] { ++triggered; });
+    QTest::keyClick(w->drawing_widget(), Qt::Key_E, Qt::ControlModifier);
+    EXPECT_EQ(triggered, 1);
+}
+
+}  // namespace
