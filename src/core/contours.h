@@ -22,3 +22,52 @@ struct ContourSettings {
     double index_step = 5.0;
 };
 ContourSettings contour_settings_with_fallbacks(const ProjectProperties& properties);
+
+// The floating-point rules the generator's output depends on, exposed for the tracers
+// and for tests.
+namespace contour_detail {
+
+// At most this many levels are cut.
+constexpr int kMaxLevels = 10000;
+
+// The levels from the lowest to the highest height: the first level by floor division
+// (lowered by one interval when above zmin), then repeated addition while the running
+// value is at most zmax + 1e-09; each level is the running value rounded to 6 places.
+// Empty for an interval that is not a positive finite number.
+std::vector<double> contour_levels(double zmin, double zmax, double interval);
+
+// The dead band around a level: max(1e-06, |interval| x 1e-06).
+double dead_band(double interval);
+
+// Projection of v onto the segment a-b: the parameter t and the distance from v to
+// a + t (b - a). A segment of squared length at most 1e-18 counts as its first end, t = 0.
+struct SegmentProjection {
+    double t = 0.0;
+    double distance = 0.0;
+};
+SegmentProjection project_on_segment(double vx, double vy, double ax, double ay, double bx,
+                                     double by);
+
+// The projection lies strictly inside the segment (1e-06 < t < 0.999999).
+inline bool strictly_inside(double t) { return t > 1e-06 && t < 0.999999; }
+
+// Both coordinate differences are at most tol.
+inline bool within(double ax, double ay, double bx, double by, double tol) {
+    const double dx = ax - bx, dy = ay - by;
+    return (dx <= tol && dx >= -tol) && (dy <= tol && dy >= -tol);
+}
+
+// One coordinate of a chaining key: v / 0.001 rounded half to even (the key itself is
+// that whole number times 0.001; equal whole numbers make equal keys).
+double chain_key_units(double v);
+
+// The score of a chaining step (sx, sy) of length step_length after the previous
+// direction (px, py): cos - 0.1 x length with a usable direction, -length without one.
+// Returns false when the candidate is rejected (cos < -0.35).
+bool chain_step_score(double sx, double sy, double step_length, double px, double py,
+                      double& score);
+
+// Length of a vector, as every pass of the generator measures it.
+double vector_length(double x, double y);
+
+}  // namespace contour_detail
