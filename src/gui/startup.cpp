@@ -126,6 +126,9 @@ int run(const Hooks& hooks) {
 
     try {
         window->showMaximized();
+        // The splash stays above the window until the timer ends it.
+        if (splash)
+            splash->raise();
     } catch (...) {
     }
 
