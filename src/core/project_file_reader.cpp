@@ -666,10 +666,9 @@ public:
             const auto colon = where.find(':', pos);
             location = where.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
         }
-        std::string token = last_token;
-        if (!token.empty() && token[0] == '-')
-            token.erase(0, 1);
-        if (!token.empty() && (token[0] == 'N' || token[0] == 'I'))
+        // The lexer stops at the first letter of NaN, Infinity or -Infinity.
+        const char last = last_token.empty() ? '\0' : last_token.back();
+        if (last == 'N' || last == 'I')
             fail("the file holds a non-finite number (NaN or Infinity)" +
                  (location.empty() ? std::string() : " " + location) +
                  "; only finite numbers are accepted");
