@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <unordered_map>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -146,6 +147,54 @@ QHash<QString, int> last_with_names(const std::vector<PointPtr>& points, const Q
         if (points[i] && names.contains(points[i]->name))
             out.insert(points[i]->name, i);
     return out;
+}
+
+// Which points lie inside: split over a few threads for large surveys.
+std::vector<char> inside_mask(const std::vector<PointPtr>& points, const RingInsideTest& inside) {
+    std::vector<char> mask(points.size(), 0);
+    auto work = [&](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < to; ++i) {
+            const Point* p = points[i].get();
+            mask[i] = p && inside.contains(p->east, p->north);
+        }
+    };
+    const std::size_t n = points.size();
+    const unsigned hw = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = n < 100000 ? 1 : std::min<std::size_t>(std::min(hw, 8u), n / 50000);
+    if (parts <= 1) {
+        work(0, n);
+        return mask;
+    }
+    std::vector<std::thread> threads;
+    const std::size_t chunk = (n + parts - 1) / parts;
+    for (std::size_t k = 1; k < parts; ++k)
+        threads.emplace_back(work, std::min(n, k * chunk), std::min(n, (k + 1) * chunk));
+    work(0, std::min(n, chunk));
+    for (std::thread& t : threads)
+        t.join();
+    return mask;
+}
+
+// Lexicographic order of ascending triples: counting sort on the first index, then the
+// small runs that share it.
+void sort_triples(std::vector<IndexTriple>& triples, std::size_t index_count) {
+    if (triples.size() < 4096 || index_count > triples.size() * 8) {
+        std::sort(triples.begin(), triples.end());
+        return;
+    }
+    std::vector<int> start(index_count + 1, 0);
+    for (const IndexTriple& t : triples)
+        ++start[t[0] + 1];
+    for (std::size_t i = 0; i < index_count; ++i)
+        start[i + 1] += start[i];
+    std::vector<IndexTriple> sorted(triples.size());
+    std::vector<int> fill(start.begin(), start.end() - 1);
+    for (const IndexTriple& t : triples)
+        sorted[fill[t[0]]++] = t;
+    for (std::size_t i = 0; i < index_count; ++i)
+        if (start[i + 1] - start[i] > 1)
+            std::sort(sorted.begin() + start[i], sorted.begin() + start[i + 1]);
+    triples.swap(sorted);
 }
 
 }  // namespace
@@ -286,11 +335,10 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
         for (std::size_t k = 0; k < ring_vertices.size(); ++k)
             segments.add(ring_vertices[k], ring_vertices[(k + 1) % ring_vertices.size()]);
 
-        for (int i = 0; i < int(points.size()); ++i) {
-            const Point* p = points[i].get();
-            if (p && inside.contains(p->east, p->north))
-                table.add(i, p->east, p->north);
-        }
+        const std::vector<char> interior = inside_mask(points, inside);
+        for (int i = 0; i < int(points.size()); ++i)
+            if (interior[i])
+                table.add(i, points[i]->east, points[i]->north);
 
         if (!locked_edges.empty()) {
             try {
@@ -342,7 +390,7 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
             t = {table.owner(t[0]), table.owner(t[1]), table.owner(t[2])};
             std::sort(t.begin(), t.end());
         }
-        std::sort(local.begin(), local.end());
+        sort_triples(local, points.size());
         result.triples.insert(result.triples.end(), local.begin(), local.end());
     }
     return result;

@@ -1,0 +1,293 @@
+// TIN build benchmark: loads points (a points file or synthetic ones), makes the automatic
+// boundary and runs the same build as Surface > Build/Rebuild TIN surface, without a window.
+// Prints one JSON line per build with the counts and the times in milliseconds.
+//
+//   tin_bench INPUT [--interval X] [--step T] [--scale D] [--repeat K]
+//             [--dump-contours FILE.json] [--dump-tin FILE.json]
+//   tin_bench --synthetic N [--grid] [--seed S] [same options]
+
+#include "core/app_context.h"
+#include "core/numbers.h"
+#include "core/ports.h"
+#include "core/project_document.h"
+#include "core/surface_handlers.h"
+#include "exchange/point_readers.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace {
+
+// A shell without a window: messages go to standard error, questions take their default.
+class BenchShell : public ShellPort {
+public:
+    QString last_problem;
+    GlobalSettings global_settings;
+
+    void show_information(const QString&, const QString&) override {}
+    void show_warning(const QString& title, const QString& text) override { problem(title, text); }
+    void show_critical(const QString& title, const QString& text) override { problem(title, text); }
+    Answer ask_question(const QString&, const QString&, bool, Answer d) override { return d; }
+    QString get_open_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    QString get_save_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    void show_status(const QString&, int) override {}
+    QString tr(const QString&, const QString& en, const QString&) const override { return en; }
+    GlobalSettings& settings() override { return global_settings; }
+    ViewToggles view_toggles() const override { return {}; }
+
+private:
+    void problem(const QString& title, const QString& text) {
+        last_problem = title + QStringLiteral(": ") + text;
+    }
+};
+
+class BenchCanvas : public CanvasPort {
+public:
+    void refresh_view() override {}
+    void invalidate_layer_caches() override {}
+    void request_repaint() override {}
+};
+
+struct Options {
+    QString input;
+    long long synthetic = -1;
+    bool grid = false;
+    unsigned long long seed = 1;
+    QString interval = QStringLiteral("1");
+    QString step = QStringLiteral("5");
+    QString scale = QStringLiteral("1000");
+    int repeat = 1;
+    QString dump_contours;
+    QString dump_tin;
+};
+
+[[noreturn]] void usage(const char* why) {
+    std::fprintf(stderr,
+                 "%s\nusage: tin_bench INPUT|--synthetic N [--grid] [--seed S] [--interval X] "
+                 "[--step T] [--scale D] [--repeat K] [--dump-contours FILE] [--dump-tin FILE]\n",
+                 why);
+    std::exit(2);
+}
+
+Options parse_options(int argc, char** argv) {
+    Options o;
+    auto value = [&](int& i) -> QString {
+        if (i + 1 >= argc)
+            usage("missing value");
+        return QString::fromLocal8Bit(argv[++i]);
+    };
+    auto number = [&](int& i) -> double {
+        const QString v = value(i);
+        const auto n = parse_number(v);
+        if (!n)
+            usage("not a number");
+        return *n;
+    };
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--synthetic")
+            o.synthetic = (long long)number(i);
+        else if (a == "--grid")
+            o.grid = true;
+        else if (a == "--seed")
+            o.seed = (unsigned long long)number(i);
+        else if (a == "--interval")
+            o.interval = value(i);
+        else if (a == "--step")
+            o.step = value(i);
+        else if (a == "--scale")
+            o.scale = value(i);
+        else if (a == "--repeat")
+            o.repeat = std::max(1, int(number(i)));
+        else if (a == "--dump-contours")
+            o.dump_contours = value(i);
+        else if (a == "--dump-tin")
+            o.dump_tin = value(i);
+        else if (a.rfind("--", 0) == 0)
+            usage("unknown option");
+        else if (o.input.isEmpty())
+            o.input = QString::fromLocal8Bit(argv[i]);
+        else
+            usage("more than one input");
+    }
+    if (o.input.isEmpty() && o.synthetic < 0)
+        usage("no input");
+    if (o.synthetic >= 0 && !o.input.isEmpty())
+        usage("an input file and --synthetic together");
+    return o;
+}
+
+// N points over 2 km by 2 km at survey-like coordinates, random or on a jittered grid.
+std::vector<PointPtr> synthetic_points(long long n, bool grid, unsigned long long seed) {
+    std::mt19937_64 rng(seed);
+    std::uniform_real_distribution<double> unit(0.0, 1.0);
+    std::vector<PointPtr> points;
+    points.reserve(std::size_t(n));
+    const double e0 = 512000.0, n0 = 6123000.0, size = 2000.0;
+    const long long side = std::max(1LL, (long long)std::ceil(std::sqrt(double(n))));
+    const double spacing = size / double(side);
+    for (long long k = 0; k < n; ++k) {
+        double e, no;
+        if (grid) {
+            const long long row = k / side, col = k % side;
+            e = e0 + (double(col) + 0.5 + 0.5 * (unit(rng) - 0.5)) * spacing;
+            no = n0 + (double(row) + 0.5 + 0.5 * (unit(rng) - 0.5)) * spacing;
+        } else {
+            e = e0 + unit(rng) * size;
+            no = n0 + unit(rng) * size;
+        }
+        const double h = 100.0 + 20.0 * std::sin(e / 150.0) * std::cos(no / 170.0) + unit(rng);
+        points.push_back(make_point(QString::number(k + 1), no, e, h));
+    }
+    return points;
+}
+
+std::string num(double v) {
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v);
+    return std::string(buf, r.ptr);
+}
+
+std::string ms(double v) {
+    char buf[64];
+    std::snprintf(buf, sizeof buf, "%.1f", v);
+    return buf;
+}
+
+bool write_file(const QString& path, const std::string& text) {
+    QFile f(path);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    return f.write(text.data(), qint64(text.size())) == qint64(text.size());
+}
+
+std::string contours_json(const ProjectDocument& doc) {
+    std::string out = "[";
+    bool first = true;
+    for (const ElevationContour& c : doc.elevation_contours) {
+        out += first ? "" : ",";
+        first = false;
+        out += "{\"elevation\":" + num(c.elevation) + ",\"thick\":" + (c.thick ? "true" : "false") +
+               ",\"polylines\":[";
+        for (std::size_t k = 0; k < c.polylines.size(); ++k) {
+            out += k ? ",[" : "[";
+            for (std::size_t v = 0; v < c.polylines[k].size(); ++v) {
+                out += v ? ",[" : "[";
+                out += num(c.polylines[k][v].x()) + "," + num(c.polylines[k][v].y()) + "]";
+            }
+            out += "]";
+        }
+        out += "]}";
+    }
+    return out + "]\n";
+}
+
+std::string tin_json(const ProjectDocument& doc) {
+    std::string out = "[";
+    bool first = true;
+    for (const TinTriangle& t : doc.tin_triangles) {
+        out += first ? "[" : ",[";
+        first = false;
+        for (int k = 0; k < 3; ++k)
+            out += std::string(k ? ",[" : "[") + num(t[k]->east) + "," + num(t[k]->north) + "," +
+                   num(t[k]->height) + "]";
+        out += "]";
+    }
+    return out + "]\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QCoreApplication app(argc, argv);
+    const Options options = parse_options(argc, argv);
+
+    // The build's own diagnostic lines go to standard error, so that standard output
+    // carries only the JSON lines.
+    std::fflush(stdout);
+    FILE* json = fdopen(dup(fileno(stdout)), "w");
+    if (!json)
+        json = stdout;
+    else
+        dup2(fileno(stderr), fileno(stdout));
+
+    QTemporaryDir folder;  // the project must count as open; nothing is written there
+    ProjectDocument doc;
+    doc.properties.project_name = QStringLiteral("tin_bench");
+    doc.properties.project_folder = folder.path();
+    doc.properties.contour_height = options.interval;
+    doc.properties.thick_contour_step = options.step;
+    doc.properties.survey_scale = options.scale;
+    BenchShell shell;
+    BenchCanvas canvas;
+    AppContext ctx{doc, shell, canvas};
+
+    const auto load_start = std::chrono::steady_clock::now();
+    if (options.synthetic >= 0) {
+        doc.points.replace(synthetic_points(options.synthetic, options.grid, options.seed));
+    } else {
+        QFile f(options.input);
+        if (!f.open(QIODevice::ReadOnly)) {
+            std::fprintf(stderr, "cannot open %s\n", qPrintable(options.input));
+            return 1;
+        }
+        PointReadResult read = read_text_points(f.readAll());
+        if (!read.ok) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(options.input), qPrintable(read.error));
+            return 1;
+        }
+        doc.points.replace(std::move(read.points));
+    }
+    const double load_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load_start).count();
+
+    menu_surface_create_contour_auto(ctx);
+    if (doc.completed_contours.empty()) {
+        std::fprintf(stderr, "no boundary: %s\n", qPrintable(shell.last_problem));
+        return 1;
+    }
+
+    for (int run = 0; run < options.repeat; ++run) {
+        TinBuildReport report;
+        if (!build_tin_surface(ctx, &report)) {
+            std::fprintf(stderr, "build failed: %s\n", qPrintable(shell.last_problem));
+            return 1;
+        }
+        std::size_t polylines = 0, vertices = 0;
+        for (const ElevationContour& c : doc.elevation_contours) {
+            polylines += c.polylines.size();
+            for (const Polyline& p : c.polylines)
+                vertices += p.size();
+        }
+        std::fprintf(json, "{\"points\":%zu,\"triangles\":%d,\"regions\":%d,\"levels\":%zu,\"polylines\":%zu,"
+                    "\"contour_vertices\":%zu,\"grid_nodes\":%zu,\"ms\":{\"load\":%s,\"gate\":%s,"
+                    "\"triangulate\":%s,\"contours\":%s,\"grid\":%s,\"total\":%s}}\n",
+                    doc.points.size(), report.triangles, report.regions, doc.elevation_contours.size(),
+                    polylines, vertices, doc.grid_nodes.size(), ms(load_ms).c_str(),
+                    ms(report.gate_ms).c_str(), ms(report.triangulate_ms).c_str(),
+                    ms(report.contours_ms).c_str(), ms(report.grid_ms).c_str(),
+                    ms(report.total_ms).c_str());
+        std::fflush(json);
+    }
+
+    if (!options.dump_contours.isEmpty() && !write_file(options.dump_contours, contours_json(doc))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(options.dump_contours));
+        return 1;
+    }
+    if (!options.dump_tin.isEmpty() && !write_file(options.dump_tin, tin_json(doc))) {
+        std::fprintf(stderr, "cannot write %s\n", qPrintable(options.dump_tin));
+        return 1;
+    }
+    return 0;
+}
