@@ -102,3 +102,12 @@ PointReadResult read_geojson_points(const QByteArray& bytes, int current_count) 
 }
 
 bool looks_like_geojson(const QByteArray& bytes) { return geojson::looks_like_geojson(bytes); }
+
+PointFileKind point_file_kind(const QString& path, const QByteArray& bytes) {
+    const QString lower = path.toLower();
+    if (lower.endsWith(QLatin1String(".dxf")))
+        return PointFileKind::Dxf;
+    if (lower.endsWith(QLatin1String(".json")) || lower.endsWith(QLatin1String(".geojson")))
+        return looks_like_geojson(bytes) ? PointFileKind::GeoJson : PointFileKind::Other;
+    return PointFileKind::Text;
+}

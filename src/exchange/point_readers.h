@@ -30,6 +30,11 @@ PointReadResult read_geojson_points(const QByteArray& bytes, int current_count);
 // The text parser behind read_text_points, on text already decoded.
 PointReadResult parse_points_from_text(const QString& text);
 
+// Which reader a points file needs: ".dxf" files are DXF; ".json" and ".geojson" files
+// are GeoJSON when their content says so (else Other: a project file, say); the rest text.
+enum class PointFileKind { Text, Dxf, GeoJson, Other };
+PointFileKind point_file_kind(const QString& path, const QByteArray& bytes);
+
 // True when the bytes hold a JSON object that reads as GeoJSON (a "features" member or
 // a GeoJSON "type") and not as a project file.
 bool looks_like_geojson(const QByteArray& bytes);

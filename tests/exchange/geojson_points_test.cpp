@@ -130,3 +130,14 @@ TEST(GeoJsonPoints, LooksLikeGeoJsonByContent) {
     EXPECT_FALSE(looks_like_geojson(R"({"features": [)"));
     EXPECT_FALSE(looks_like_geojson("P1 1 2 3\n"));
 }
+
+TEST(PointFileKind, ByExtensionAndForJsonByContent) {
+    const QByteArray geo = R"({"features": []})";
+    const QByteArray project = R"({"project_info": {}, "graphics": {}})";
+    EXPECT_EQ(point_file_kind("a/b.DXF", geo), PointFileKind::Dxf);
+    EXPECT_EQ(point_file_kind("b.geojson", geo), PointFileKind::GeoJson);
+    EXPECT_EQ(point_file_kind("b.json", geo), PointFileKind::GeoJson);
+    EXPECT_EQ(point_file_kind("b.json", project), PointFileKind::Other);
+    EXPECT_EQ(point_file_kind("b.txt", geo), PointFileKind::Text);
+    EXPECT_EQ(point_file_kind("points", "P1 1 2 3"), PointFileKind::Text);
+}
