@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <unordered_map>
 
 // ---------------------------------------------------------------------------------------
@@ -31,8 +32,6 @@ std::vector<double> contour_levels(double zmin, double zmax, double interval) {
 
 double dead_band(double interval) { return std::max(1e-06, std::fabs(interval) * 1e-06); }
 
-double vector_length(double x, double y) { return std::sqrt(x * x + y * y); }
-
 SegmentProjection project_on_segment(double vx, double vy, double ax, double ay, double bx,
                                      double by) {
     const double dx = bx - ax, dy = by - ay;
@@ -50,20 +49,6 @@ SegmentProjection project_on_segment(double vx, double vy, double ax, double ay,
 }
 
 double chain_key_units(double v) { return round_half_even(v / 0.001); }
-
-bool chain_step_score(double sx, double sy, double step_length, double px, double py,
-                      double& score) {
-    const double prev_length = vector_length(px, py);
-    if (prev_length > 1e-12) {
-        const double cosine = (sx * px + sy * py) / (step_length * prev_length);
-        if (cosine < -0.35)
-            return false;
-        score = cosine - 0.1 * step_length;
-    } else {
-        score = -step_length;
-    }
-    return true;
-}
 
 }  // namespace contour_detail
 
@@ -102,54 +87,119 @@ struct Seg {
     Pt a, b;
 };
 
-// A uniform grid of cells over a box, used to find the few items near a position.
-// Items are registered into a compact table first; items added after `finalize` go to
-// an overflow map. Coordinates outside the box are clamped to its border cells, so
-// registration and lookup stay consistent.
-class CellGrid {
+// An open-addressing table from a chaining key to a group number; grows as keys arrive.
+class KeyTable {
 public:
-    // min_cell: the smallest cell edge the lookups need; items: expected item count.
-    CellGrid(double x0, double y0, double x1, double y1, double min_cell, std::size_t items) {
-        x0_ = x0;
-        y0_ = y0;
-        const double w = x1 - x0, h = y1 - y0;
-        if (!std::isfinite(w) || !std::isfinite(h) || !std::isfinite(min_cell) || min_cell <= 0) {
-            nx_ = ny_ = 1;
-            cell_ = 1.0;
-            degenerate_ = true;
-        } else {
-            const double area = std::max(w, min_cell) * std::max(h, min_cell);
-            double cell = std::max(min_cell, std::sqrt(area / double(std::max<std::size_t>(1, items))));
-            const double cap = double(std::max<std::size_t>(1024, 2 * items));
-            while ((std::floor(w / cell) + 1) * (std::floor(h / cell) + 1) > cap)
-                cell *= 2.0;
-            cell_ = cell;
-            nx_ = std::int64_t(std::floor(w / cell)) + 1;
-            ny_ = std::int64_t(std::floor(h / cell)) + 1;
+    explicit KeyTable(std::size_t expected) {
+        std::size_t cap = 64;
+        while (cap < expected)
+            cap <<= 1;
+        slots_.assign(cap, Slot{});
+        mask_ = cap - 1;
+    }
+    int find_or_insert(std::int64_t kx, std::int64_t ky) {
+        if (2 * (count_ + 1) > slots_.size())
+            grow();
+        std::size_t i = hash(kx, ky) & mask_;
+        while (true) {
+            Slot& slot = slots_[i];
+            if (slot.group < 0) {
+                slot = Slot{kx, ky, int(count_++)};
+                return slot.group;
+            }
+            if (slot.kx == kx && slot.ky == ky)
+                return slot.group;
+            i = (i + 1) & mask_;
+        }
+    }
+    // The group of a key, or -1 when the key is not in the table.
+    int find(std::int64_t kx, std::int64_t ky) const {
+        std::size_t i = hash(kx, ky) & mask_;
+        while (true) {
+            const Slot& slot = slots_[i];
+            if (slot.group < 0)
+                return -1;
+            if (slot.kx == kx && slot.ky == ky)
+                return slot.group;
+            i = (i + 1) & mask_;
+        }
+    }
+    std::size_t groups() const { return count_; }
+
+private:
+    struct Slot {
+        std::int64_t kx = 0, ky = 0;
+        int group = -1;
+    };
+    static std::size_t hash(std::int64_t kx, std::int64_t ky) {
+        std::uint64_t h = std::uint64_t(kx) * 0x9E3779B97F4A7C15ull;
+        h ^= std::uint64_t(ky) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
+        h ^= h >> 31;
+        h *= 0xBF58476D1CE4E5B9ull;
+        h ^= h >> 29;
+        return std::size_t(h);
+    }
+    void grow() {
+        std::vector<Slot> old(slots_.size() * 2);
+        old.swap(slots_);
+        mask_ = slots_.size() - 1;
+        for (const Slot& s : old) {
+            if (s.group < 0)
+                continue;
+            std::size_t i = hash(s.kx, s.ky) & mask_;
+            while (slots_[i].group >= 0)
+                i = (i + 1) & mask_;
+            slots_[i] = s;
         }
     }
 
-    std::int64_t col(double x) const { return clampi((x - x0_) / cell_, nx_); }
-    std::int64_t row(double y) const { return clampi((y - y0_) / cell_, ny_); }
-    std::int64_t cell_of(double x, double y) const { return row(y) * nx_ + col(x); }
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
 
-    void add_point(int item, double x, double y) { add(cell_of(x, y), item); }
+// A grid of square cells over a box, used to find the few items near a position: dense
+// when the box holds few enough cells, else sparse (only the cells that hold items
+// exist). Positions outside the box are clamped to its border cells in the dense form.
+// Items registered before `finalize` go to a compact table; later ones to an overflow map.
+class CellGrid {
+public:
+    CellGrid(double x0, double y0, double x1, double y1, double cell, std::size_t items)
+        : x0_(x0), y0_(y0), cell_(cell), cells_(64) {
+        if (!std::isfinite(x0_) || !std::isfinite(y0_))
+            x0_ = y0_ = 0.0;
+        if (!std::isfinite(cell_) || !(cell_ > 0.0))
+            cell_ = 1.0;
+        const double nx = std::floor((x1 - x0_) / cell_) + 1, ny = std::floor((y1 - y0_) / cell_) + 1;
+        if (nx >= 1 && ny >= 1 && nx * ny <= 4.0 * double(items) + 4096.0) {
+            dense_ = true;
+            nx_ = std::int64_t(nx);
+            ny_ = std::int64_t(ny);
+        }
+    }
+
+    std::int64_t col(double x) const { return index((x - x0_) / cell_, nx_); }
+    std::int64_t row(double y) const { return index((y - y0_) / cell_, ny_); }
+
+    void reserve(std::size_t registrations) { pending_.reserve(registrations); }
+
+    void add_point(int item, double x, double y) { add(col(x), row(y), item); }
 
     // Registers a segment in every cell that meets the segment widened by r (a square of
     // half side r around each of its points).
     void add_segment(int item, const Pt& a, const Pt& b, double r) {
-        if (degenerate_) {
-            add(0, item);
-            return;
-        }
         const double xl = std::min(a.x, b.x), xh = std::max(a.x, b.x);
         const double yl = std::min(a.y, b.y), yh = std::max(a.y, b.y);
         const std::int64_t c0 = col(xl - r), c1 = col(xh + r);
         const std::int64_t r0 = row(yl - r), r1 = row(yh + r);
-        if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 16) {
+        if (!(xh - xl < 1e300 && yh - yl < 1e300)) {
+            add(c0, r0, item);  // not a finite segment: nothing can lie beside it
+            return;
+        }
+        if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
             for (std::int64_t rr = r0; rr <= r1; ++rr)
                 for (std::int64_t cc = c0; cc <= c1; ++cc)
-                    add(rr * nx_ + cc, item);
+                    add(cc, rr, item);
             return;
         }
         if (xh - xl >= yh - yl) {
@@ -161,7 +211,7 @@ public:
                 const double ya = a.y + (lo - a.x) * slope, yb = a.y + (hi - a.x) * slope;
                 const std::int64_t ra = row(std::min(ya, yb) - r), rb = row(std::max(ya, yb) + r);
                 for (std::int64_t rr = ra; rr <= rb; ++rr)
-                    add(rr * nx_ + cc, item);
+                    add(cc, rr, item);
             }
         } else {
             const double slope = (b.x - a.x) / (b.y - a.y);
@@ -171,14 +221,14 @@ public:
                 const double xa = a.x + (lo - a.y) * slope, xb = a.x + (hi - a.y) * slope;
                 const std::int64_t ca = col(std::min(xa, xb) - r), cb = col(std::max(xa, xb) + r);
                 for (std::int64_t cc = ca; cc <= cb; ++cc)
-                    add(rr * nx_ + cc, item);
+                    add(cc, rr, item);
             }
         }
     }
 
     // Moves the items registered so far into the compact table.
     void finalize() {
-        const std::size_t cells = std::size_t(nx_ * ny_);
+        const std::size_t cells = dense_ ? std::size_t(nx_ * ny_) : cells_.groups();
         start_.assign(cells + 1, 0);
         for (const auto& p : pending_)
             ++start_[std::size_t(p.first) + 1];
@@ -188,21 +238,31 @@ public:
         std::vector<std::uint32_t> fill(start_.begin(), start_.end() - 1);
         for (const auto& p : pending_)
             items_[fill[std::size_t(p.first)]++] = p.second;
-        pending_.clear();
-        pending_.shrink_to_fit();
+        std::vector<std::pair<int, int>>().swap(pending_);
+        compact_cells_ = int(cells);
         finalized_ = true;
     }
 
     template <class F>
-    void for_each_in_cell(std::int64_t cell, F&& f) const {
-        for (std::uint32_t i = start_[std::size_t(cell)], e = start_[std::size_t(cell) + 1]; i < e; ++i)
-            f(items_[i]);
+    void for_each_in_cell(std::int64_t c, std::int64_t r, F&& f) const {
+        const int id = dense_ ? int(r * nx_ + c) : cells_.find(c, r);
+        if (id < 0)
+            return;
+        if (id < compact_cells_)
+            for (std::uint32_t i = start_[std::size_t(id)], e = start_[std::size_t(id) + 1]; i < e; ++i)
+                f(items_[i]);
         if (!overflow_.empty()) {
-            const auto it = overflow_.find(cell);
+            const auto it = overflow_.find(id);
             if (it != overflow_.end())
                 for (int item : it->second)
                     f(item);
         }
+    }
+
+    // Visits the items of the cell that holds (x, y).
+    template <class F>
+    void for_each_at(double x, double y, F&& f) const {
+        for_each_in_cell(col(x), row(y), f);
     }
 
     // Visits the items of every cell that meets the box around (x, y) of half side r;
@@ -213,7 +273,7 @@ public:
         for (std::int64_t rr = r0; rr <= r1; ++rr)
             for (std::int64_t cc = c0; cc <= c1; ++cc) {
                 bool stop = false;
-                for_each_in_cell(rr * nx_ + cc, [&](int item) {
+                for_each_in_cell(cc, rr, [&](int item) {
                     if (!stop && f(item))
                         stop = true;
                 });
@@ -224,30 +284,49 @@ public:
     }
 
 private:
-    static std::int64_t clampi(double v, std::int64_t n) {
+    // The cell index of an offset; clamped to the dense grid's range, or to a wide finite
+    // range in the sparse form.
+    std::int64_t index(double v, std::int64_t n) const {
         const double c = std::floor(v);
-        if (!(c >= 0.0))
-            return 0;
-        if (c >= double(n - 1))
-            return n - 1;
+        const double lo = dense_ ? 0.0 : -4.0e15, hi = dense_ ? double(n - 1) : 4.0e15;
+        if (!(c > lo))
+            return std::int64_t(lo);
+        if (!(c < hi))
+            return std::int64_t(hi);
         return std::int64_t(c);
     }
-    void add(std::int64_t cell, int item) {
+    void add(std::int64_t c, std::int64_t r, int item) {
+        const int id = dense_ ? int(r * nx_ + c) : cells_.find_or_insert(c, r);
         if (finalized_)
-            overflow_[cell].push_back(item);
+            overflow_[id].push_back(item);
         else
-            pending_.emplace_back(cell, item);
+            pending_.emplace_back(id, item);
     }
 
-    double x0_ = 0, y0_ = 0, cell_ = 1;
+    double x0_, y0_, cell_;
+    bool dense_ = false;
     std::int64_t nx_ = 1, ny_ = 1;
-    bool degenerate_ = false;
+    KeyTable cells_;
     bool finalized_ = false;
-    std::vector<std::pair<std::int64_t, int>> pending_;
-    std::vector<std::uint32_t> start_{0, 0};
+    int compact_cells_ = 0;
+    std::vector<std::pair<int, int>> pending_;
+    std::vector<std::uint32_t> start_;
     std::vector<int> items_;
-    std::unordered_map<std::int64_t, std::vector<int>> overflow_;
+    std::unordered_map<int, std::vector<int>> overflow_;
 };
+
+// The cell edge for a grid of segments: their median extent, at least min_cell.
+double segment_cell(const std::vector<Seg>& segs, double min_cell) {
+    if (segs.empty())
+        return min_cell;
+    std::vector<double> sizes;
+    const std::size_t stride = std::max<std::size_t>(1, segs.size() / 4096);
+    for (std::size_t i = 0; i < segs.size(); i += stride)
+        sizes.push_back(std::max(std::fabs(segs[i].b.x - segs[i].a.x), std::fabs(segs[i].b.y - segs[i].a.y)));
+    std::nth_element(sizes.begin(), sizes.begin() + std::ptrdiff_t(sizes.size() / 2), sizes.end());
+    const double median = sizes[sizes.size() / 2];
+    return std::isfinite(median) ? std::max(min_cell, median) : min_cell;
+}
 
 // A list of segments that grows only by splitting a segment in two, the second half
 // placed directly after the first. Each original segment keeps its pieces together in
@@ -350,6 +429,21 @@ struct Box {
     }
 };
 
+// The distance from v to the inside of a-b, computed exactly as project_on_segment does;
+// false when the projection does not fall strictly inside.
+inline bool inside_distance(const Pt& v, const Seg& s, double& distance) {
+    const double dx = s.b.x - s.a.x, dy = s.b.y - s.a.y;
+    const double len2 = dx * dx + dy * dy;
+    if (len2 <= 1e-18)
+        return false;  // counts as its first end, t = 0
+    const double t = ((v.x - s.a.x) * dx + (v.y - s.a.y) * dy) / len2;
+    if (!strictly_inside(t))
+        return false;
+    const double px = s.a.x + t * dx, py = s.a.y + t * dy;
+    distance = vector_length(v.x - px, v.y - py);
+    return true;
+}
+
 // Step 3 for one triangle and one level.
 inline void cut_triangle(const double e[3], const double n[3], const double h[3], double level,
                          double eps, LevelBucket& bucket) {
@@ -425,17 +519,19 @@ void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
         ends.push_back(s.a);
         ends.push_back(s.b);
     }
-    CellGrid end_grid(box.x0, box.y0, box.x1, box.y1, 2.0 * (end_tol + slack), ends.size());
+    CellGrid end_grid(box.x0, box.y0, box.x1, box.y1,
+                      segment_cell(bucket.segments, 2.0 * (end_tol + slack)), ends.size());
+    end_grid.reserve(ends.size());
     for (std::size_t i = 0; i < ends.size(); ++i)
         end_grid.add_point(int(i), ends[i].x, ends[i].y);
     end_grid.finalize();
 
-    SplitList list(std::move(bucket.segments));
+    // The segment grid is built when the first vertex needs it: on a flat level every
+    // vertex ends a segment and none does.
     const double seg_r = split_tol + slack;
-    CellGrid seg_grid(box.x0, box.y0, box.x1, box.y1, 2.0 * seg_r, std::size_t(list.size()));
-    for (int i = 0; i < list.size(); ++i)
-        seg_grid.add_segment(i, list.node(i).a, list.node(i).b, seg_r);
-    seg_grid.finalize();
+    const double seg_cell = segment_cell(bucket.segments, 2.0 * seg_r);
+    SplitList list(std::move(bucket.segments));
+    std::unique_ptr<CellGrid> seg_grid;
 
     for (const Pt& v : bucket.on_level) {
         const bool near_end = end_grid.any_in_box(v.x, v.y, end_tol + slack, [&](int i) {
@@ -443,17 +539,24 @@ void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
         });
         if (near_end)
             continue;
+        if (!seg_grid) {
+            seg_grid = std::make_unique<CellGrid>(box.x0, box.y0, box.x1, box.y1, seg_cell,
+                                                  std::size_t(list.size()));
+            seg_grid->reserve(std::size_t(list.size()) * 6);
+            for (int i = 0; i < list.size(); ++i)
+                seg_grid->add_segment(i, list.node(i).a, list.node(i).b, seg_r);
+            seg_grid->finalize();
+        }
         int best = -1;
         double best_distance = 0.0;
-        seg_grid.for_each_in_cell(seg_grid.cell_of(v.x, v.y), [&](int node) {
-            const Seg& s = list.node(node);
-            const SegmentProjection p = project_on_segment(v.x, v.y, s.a.x, s.a.y, s.b.x, s.b.y);
-            if (!strictly_inside(p.t) || !(p.distance <= split_tol))
+        seg_grid->for_each_at(v.x, v.y, [&](int node) {
+            double d;
+            if (!inside_distance(v, list.node(node), d) || !(d <= split_tol))
                 return;
-            if (best < 0 || p.distance < best_distance ||
-                (p.distance == best_distance && node != best && list.before(node, best))) {
+            if (best < 0 || d < best_distance ||
+                (d == best_distance && node != best && list.before(node, best))) {
                 best = node;
-                best_distance = p.distance;
+                best_distance = d;
             }
         });
         if (best < 0)
@@ -461,8 +564,8 @@ void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
         const int second = list.split(best, v);
         ends.push_back(v);
         end_grid.add_point(int(ends.size() - 1), v.x, v.y);
-        seg_grid.add_segment(best, list.node(best).a, list.node(best).b, seg_r);
-        seg_grid.add_segment(second, list.node(second).a, list.node(second).b, seg_r);
+        seg_grid->add_segment(best, list.node(best).a, list.node(best).b, seg_r);
+        seg_grid->add_segment(second, list.node(second).a, list.node(second).b, seg_r);
     }
     bucket.segments = list.flatten();
 }
@@ -494,7 +597,9 @@ void snap_pass(LevelBucket& bucket) {
     }
     const double slack = box.slack();
     const double tol = 0.001;
-    CellGrid grid(box.x0, box.y0, box.x1, box.y1, 2.0 * (tol + slack), firsts.size());
+    CellGrid grid(box.x0, box.y0, box.x1, box.y1, segment_cell(bucket.segments, 2.0 * (tol + slack)),
+                  firsts.size());
+    grid.reserve(firsts.size());
     for (int i : firsts)
         grid.add_point(i, bucket.on_level[std::size_t(i)].x, bucket.on_level[std::size_t(i)].y);
     grid.finalize();
@@ -515,43 +620,6 @@ void snap_pass(LevelBucket& bucket) {
     }
 }
 
-// An open-addressing table from a chaining key to a group number.
-class KeyTable {
-public:
-    explicit KeyTable(std::size_t entries) {
-        std::size_t cap = 16;
-        while (cap < entries * 2)
-            cap <<= 1;
-        mask_ = cap - 1;
-        slots_.assign(cap, -1);
-    }
-    int find_or_insert(std::int64_t kx, std::int64_t ky) {
-        std::uint64_t h = std::uint64_t(kx) * 0x9E3779B97F4A7C15ull;
-        h ^= std::uint64_t(ky) + 0x7F4A7C159E3779B9ull + (h << 6) + (h >> 2);
-        h ^= h >> 31;
-        h *= 0xBF58476D1CE4E5B9ull;
-        h ^= h >> 29;
-        std::size_t i = std::size_t(h) & mask_;
-        while (true) {
-            const int g = slots_[i];
-            if (g < 0) {
-                slots_[i] = int(keys_.size());
-                keys_.push_back({kx, ky});
-                return slots_[i];
-            }
-            if (keys_[std::size_t(g)].first == kx && keys_[std::size_t(g)].second == ky)
-                return g;
-            i = (i + 1) & mask_;
-        }
-    }
-    std::size_t groups() const { return keys_.size(); }
-
-private:
-    std::size_t mask_;
-    std::vector<int> slots_;
-    std::vector<std::pair<std::int64_t, std::int64_t>> keys_;
-};
-
 std::int64_t key_integer(double units) {
     // Keys of non-finite or enormous coordinates share one group; such input has no
     // meaningful contour anyway.
@@ -569,7 +637,7 @@ std::vector<std::vector<Pt>> chain_segments(const std::vector<Seg>& segs) {
     auto end_point = [&](std::size_t entry) -> const Pt& {
         return (entry & 1) ? segs[entry >> 1].b : segs[entry >> 1].a;
     };
-    KeyTable table(2 * n);
+    KeyTable table(n);
     std::vector<int> group(2 * n);
     for (std::size_t entry = 0; entry < 2 * n; ++entry) {
         const Pt& p = end_point(entry);
@@ -600,6 +668,8 @@ std::vector<std::vector<Pt>> chain_segments(const std::vector<Seg>& segs) {
             std::size_t best_far = 0;
             double best_score = 0.0, best_sx = 0.0, best_sy = 0.0;
             bool found = false;
+            const double prev_length = vector_length(px, py);
+            const bool directed = prev_length > 1e-12;
             for (std::uint32_t m = start[std::size_t(g)], e = start[std::size_t(g) + 1]; m < e; ++m) {
                 const std::size_t seg = members[m] >> 1;
                 if (taken[seg])
@@ -611,8 +681,14 @@ std::vector<std::vector<Pt>> chain_segments(const std::vector<Seg>& segs) {
                 if (len <= 1e-09)
                     continue;
                 double score;
-                if (!chain_step_score(sx, sy, len, px, py, score))
-                    continue;
+                if (directed) {
+                    const double cosine = (sx * px + sy * py) / (len * prev_length);
+                    if (cosine < -0.35)
+                        continue;
+                    score = cosine - 0.1 * len;
+                } else {
+                    score = -len;
+                }
                 if (!found || score > best_score) {
                     found = true;
                     best_score = score;
@@ -666,8 +742,9 @@ void insert_vertices(std::vector<std::vector<Pt>>& polylines, const std::vector<
         box.add(v);
     const double tol = 0.001;
     const double r = tol + box.slack();
+    CellGrid grid(box.x0, box.y0, box.x1, box.y1, segment_cell(segs, 2.0 * r), segs.size());
     SplitList list(std::move(segs));
-    CellGrid grid(box.x0, box.y0, box.x1, box.y1, 2.0 * r, std::size_t(list.size()));
+    grid.reserve(std::size_t(list.size()) * 6);
     for (int i = 0; i < list.size(); ++i)
         grid.add_segment(i, list.node(i).a, list.node(i).b, r);
     grid.finalize();
@@ -675,15 +752,14 @@ void insert_vertices(std::vector<std::vector<Pt>>& polylines, const std::vector<
     for (const Pt& v : on_level) {
         int best = -1;
         double best_distance = 0.0;
-        grid.for_each_in_cell(grid.cell_of(v.x, v.y), [&](int node) {
-            const Seg& s = list.node(node);
-            const SegmentProjection p = project_on_segment(v.x, v.y, s.a.x, s.a.y, s.b.x, s.b.y);
-            if (!strictly_inside(p.t) || !(p.distance <= tol))
+        grid.for_each_at(v.x, v.y, [&](int node) {
+            double d;
+            if (!inside_distance(v, list.node(node), d) || !(d <= tol))
                 return;
-            if (best < 0 || p.distance < best_distance ||
-                (p.distance == best_distance && node != best && list.before(node, best))) {
+            if (best < 0 || d < best_distance ||
+                (d == best_distance && node != best && list.before(node, best))) {
                 best = node;
-                best_distance = p.distance;
+                best_distance = d;
             }
         });
         if (best < 0)

@@ -3,6 +3,7 @@
 #include "core/models/records.h"
 #include "core/project_document.h"
 
+#include <cmath>
 #include <vector>
 
 // Cuts the triangles at every contour level and chains the cuts into polylines.
@@ -61,13 +62,7 @@ inline bool within(double ax, double ay, double bx, double by, double tol) {
 // that whole number times 0.001; equal whole numbers make equal keys).
 double chain_key_units(double v);
 
-// The score of a chaining step (sx, sy) of length step_length after the previous
-// direction (px, py): cos - 0.1 x length with a usable direction, -length without one.
-// Returns false when the candidate is rejected (cos < -0.35).
-bool chain_step_score(double sx, double sy, double step_length, double px, double py,
-                      double& score);
-
 // Length of a vector, as every pass of the generator measures it.
-double vector_length(double x, double y);
+inline double vector_length(double x, double y) { return std::sqrt(x * x + y * y); }
 
 }  // namespace contour_detail
