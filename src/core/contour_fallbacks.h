@@ -31,3 +31,11 @@ std::vector<ElevationContour> trace_triangulation_contours(
 // by the generator's level rule; records as above.
 std::vector<ElevationContour> trace_grid_contours(const std::vector<ContourSurfaceVertex>& positions,
                                                   double interval);
+
+// The contours a TIN build stores (before the index rule): the generator's records at the
+// interval; when none of them has a line, the triangulation tracer's over the distinct
+// vertex objects in order of first use; when still none has a line, the grid tracer's over
+// their distinct positions. A tracer that fails leaves the records as they were. Empty for
+// no triangles.
+std::vector<ElevationContour> generate_contours_with_fallbacks(const std::vector<TinTriangle>& triangles,
+                                                               double interval);
