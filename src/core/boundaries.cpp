@@ -16,8 +16,8 @@ std::vector<PointPtr> compute_convex_hull_points(const std::vector<PointPtr>& po
     std::unordered_map<PositionKey, int, PositionKeyHash> seen;
     seen.reserve(points.size() * 2);
     for (const PointPtr& p : points) {
-        if (!p)
-            continue;
+        if (!p || !std::isfinite(p->east) || !std::isfinite(p->north))
+            continue;  // a position that is not a number has no place in an ordering
         if (seen.emplace(PositionKey(p->east, p->north), int(sites.size())).second)
             sites.push_back({p->east, p->north, p});
     }

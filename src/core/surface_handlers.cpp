@@ -9,6 +9,7 @@
 #include "core/tin_builder.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <exception>
 #include <future>
@@ -115,9 +116,12 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
         const auto gate_start = Clock::now();
         std::vector<PlanPosition> positions;
         positions.reserve(doc.points.size());
-        for (const PointPtr& p : doc.points)
+        bool finite = true;
+        for (const PointPtr& p : doc.points) {
             positions.push_back(p ? PlanPosition{p->east, p->north}
                                   : PlanPosition{std::nan(""), std::nan("")});
+            finite = finite && std::isfinite(positions.back().east) && std::isfinite(positions.back().north);
+        }
         const GateKey key = gate_key(positions);
         std::future<std::pair<QhullGateResult, double>> gate_future;
         if (gate_cached(key)) {
@@ -135,7 +139,10 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
         TinTriangulation triangulation;
         std::exception_ptr triangulation_error;
         try {
-            triangulation = triangulate_boundaries(doc.points, doc.completed_contours, doc.locked_edges);
+            // A position that is not a finite number fails the gate; the triangulator is
+            // not given it.
+            if (finite)
+                triangulation = triangulate_boundaries(doc.points, doc.completed_contours, doc.locked_edges);
         } catch (...) {
             triangulation_error = std::current_exception();
         }

@@ -460,3 +460,27 @@ TEST_F(TinBuildTest, ClosedLoopOfLockedEdgesIsNotAHole) {
     EXPECT_EQ(name_set(f.doc.tin_triangles).count(tri("p", "q", "r")), 1u);
     expect_tin_invariant(f.doc.tin_triangles, ring);
 }
+
+TEST_F(TinBuildTest, PositionThatIsNotANumberFailsTheGateWithoutTriangulating) {
+    SurfaceBoundary ring{f.add("a", 0, 0), f.add("b", 10, 0), f.add("c", 10, 10), f.add("d", 0, 10)};
+    f.add("bad", std::nan(""), 5);
+    f.doc.completed_contours.push_back(ring);
+    menu_surface_build_tin(f.ctx);
+    ASSERT_EQ(f.shell.boxes.size(), 1u);
+    EXPECT_EQ(f.shell.boxes[0].text, QStringLiteral("Не удалось построить TIN: qhull отказался от входных данных."));
+    EXPECT_TRUE(f.doc.tin_triangles.empty());
+    EXPECT_TRUE(cwd.read(QStringLiteral("edgeflip_debug.log")).contains("[TIN][QHULL][FAIL] attempts=6"));
+}
+
+TEST_F(TinBuildTest, IntervalOfZeroOrBelowStoresNoContours) {
+    SurfaceBoundary ring{f.add("a", 0, 0, 10.1), f.add("b", 10, 0, 10.3), f.add("c", 10, 10, 10.2),
+                         f.add("d", 0, 10, 10.25)};
+    f.doc.completed_contours.push_back(ring);
+    for (const char* interval : {"0", "-0.5"}) {
+        SCOPED_TRACE(interval);
+        f.doc.properties.contour_height = QString::fromLatin1(interval);
+        ASSERT_TRUE(build_tin_surface(f.ctx));
+        EXPECT_EQ(f.doc.tin_triangles.size(), 2u);
+        EXPECT_TRUE(f.doc.elevation_contours.empty());
+    }
+}
