@@ -196,6 +196,10 @@ public:
             add(c0, r0, item);  // not a finite segment: nothing can lie beside it
             return;
         }
+        if (c1 - c0 > kWideCells || r1 - r0 > kWideCells) {
+            wide_.push_back(item);  // far longer than the cells: seen by every lookup
+            return;
+        }
         if ((c1 - c0 + 1) * (r1 - r0 + 1) <= 4) {
             for (std::int64_t rr = r0; rr <= r1; ++rr)
                 for (std::int64_t cc = c0; cc <= c1; ++cc)
@@ -245,6 +249,8 @@ public:
 
     template <class F>
     void for_each_in_cell(std::int64_t c, std::int64_t r, F&& f) const {
+        for (int item : wide_)
+            f(item);
         const int id = dense_ ? int(r * nx_ + c) : cells_.find(c, r);
         if (id < 0)
             return;
@@ -303,8 +309,11 @@ private:
             pending_.emplace_back(id, item);
     }
 
+    static constexpr std::int64_t kWideCells = 4096;
+
     double x0_, y0_, cell_;
     bool dense_ = false;
+    std::vector<int> wide_;
     std::int64_t nx_ = 1, ny_ = 1;
     KeyTable cells_;
     bool finalized_ = false;

@@ -8,7 +8,8 @@
 
 // Cuts the triangles at every contour level and chains the cuts into polylines.
 // Returns records with elevation and polylines (thick left false); empty for no
-// triangles or an interval of zero or less.
+// triangles or an interval of zero or less. A chain of four or more points that comes
+// back within 0.001 m (in east and in north) of its start ends exactly on its first point.
 std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinTriangle>& triangles,
                                                           double step);
 

@@ -657,6 +657,17 @@ TEST(ElevationContours, CapsTheLevelsAtTenThousand) {
     EXPECT_EQ(highest, 9999.0);
 }
 
+TEST(ElevationContours, ExtremeCoordinatesStayFast) {
+    // A triangle spanning 1e12 m beside small ones at the same level: the long cut lines
+    // must not be spread over every grid cell they pass.
+    std::vector<TinTriangle> tris{tri(pt(0, 0, 0), pt(1e12, 0, 2), pt(0, 1e12, 0))};
+    for (int i = 0; i < 50; ++i)
+        tris.push_back(tri(pt(i, 0.5, 1), pt(i + 0.5, 3, 2), pt(i + 0.7, 2, 2)));
+    const auto out = generate_elevation_contours(tris, 1.0);
+    EXPECT_TRUE(same_records(out, reference::generate(tris, 1.0))) << describe(out);
+    EXPECT_FALSE(out.empty());
+}
+
 TEST(ElevationContours, ReadsPointsWithoutChangingThem) {
     const auto a = pt(0, 0, 0.3), b = pt(1, 0, 1.7), c = pt(0, 1, 0.9);
     const std::vector<TinTriangle> tris{tri(a, b, c)};
