@@ -5,14 +5,12 @@
 #include "core/contours.h"
 #include "core/grid.h"
 #include "core/numbers.h"
-#include "core/position_key.h"
 
 #include <QDateTime>
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace {
 
@@ -21,13 +19,6 @@ void refresh(CanvasPort& canvas) {
         canvas.refresh_view();
     } catch (...) {
     }
-}
-
-bool has_polyline(const std::vector<ElevationContour>& contours) {
-    for (const ElevationContour& c : contours)
-        if (!c.polylines.empty())
-            return true;
-    return false;
 }
 
 // Regeneration of the TIN edits: no change when the interval or index-step text does not
@@ -110,52 +101,8 @@ void BuildTINCommand::run() {
 
     const auto contour_start = std::chrono::steady_clock::now();
     const ContourSettings settings = contour_settings_with_fallbacks(doc_.properties);
-    std::vector<ElevationContour> contours;
-    if (!new_triangles_.empty())
-        contours = generate_elevation_contours(new_triangles_, settings.interval);
-
-    // The fallback tracers only make sense at a positive interval; at zero or below the
-    // generator gives nothing and so do they.
-    const bool traceable = !new_triangles_.empty() && settings.interval > 0 &&
-                           std::isfinite(settings.interval);
-    if (traceable && !has_polyline(contours)) {
-        try {
-            std::vector<ContourSurfaceVertex> vertices;
-            std::vector<std::array<int, 3>> triangles;
-            std::unordered_map<const Point*, int> place;
-            triangles.reserve(new_triangles_.size());
-            for (const TinTriangle& t : new_triangles_) {
-                std::array<int, 3> tri{};
-                for (int k = 0; k < 3; ++k) {
-                    const Point* p = t[k].get();
-                    if (!p)
-                        throw std::invalid_argument("triangle without a vertex");
-                    auto [it, added] = place.emplace(p, int(vertices.size()));
-                    if (added)
-                        vertices.push_back({p->east, p->north, p->height});
-                    tri[k] = it->second;
-                }
-                triangles.push_back(tri);
-            }
-            contours = trace_triangulation_contours(vertices, triangles, settings.interval);
-        } catch (...) {
-        }
-    }
-    if (traceable && !has_polyline(contours)) {
-        try {
-            std::vector<ContourSurfaceVertex> positions;
-            std::unordered_map<PositionKey, int, PositionKeyHash> seen;
-            for (const TinTriangle& t : new_triangles_)
-                for (const PointPtr& p : t) {
-                    if (!p)
-                        throw std::invalid_argument("triangle without a vertex");
-                    if (seen.emplace(PositionKey(p->east, p->north), int(positions.size())).second)
-                        positions.push_back({p->east, p->north, p->height});
-                }
-            contours = trace_grid_contours(positions, settings.interval);
-        } catch (...) {
-        }
-    }
+    // The generator's records, else those of the two fallback tracers.
+    std::vector<ElevationContour> contours = generate_contours_with_fallbacks(new_triangles_, settings.interval);
     apply_index_rule(contours, settings.index_step);
     new_elev_ = contours;
     doc_.elevation_contours.replace(std::move(contours));

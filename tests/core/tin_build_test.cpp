@@ -484,3 +484,18 @@ TEST_F(TinBuildTest, IntervalOfZeroOrBelowStoresNoContours) {
         EXPECT_TRUE(f.doc.elevation_contours.empty());
     }
 }
+
+TEST_F(TinBuildTest, SurfaceBetweenLevelsStoresOneThickRecordWithoutLines) {
+    // Heights 10.1 to 10.3 at an interval of 0.5: the only level, 10.0, lies below the
+    // surface; the fallbacks leave one record at 10.0 with no lines, an index contour.
+    SurfaceBoundary ring{f.add("a", 0, 0, 10.1), f.add("b", 10, 0, 10.3), f.add("c", 10, 10, 10.2),
+                         f.add("d", 0, 10, 10.15)};
+    f.doc.completed_contours.push_back(ring);
+    f.doc.properties.contour_height = QStringLiteral("0.5");
+    f.doc.properties.thick_contour_step = QStringLiteral("5");
+    ASSERT_TRUE(build_tin_surface(f.ctx));
+    ASSERT_EQ(f.doc.elevation_contours.size(), 1u);
+    EXPECT_EQ(f.doc.elevation_contours[0].elevation, 10.0);
+    EXPECT_TRUE(f.doc.elevation_contours[0].polylines.empty());
+    EXPECT_TRUE(f.doc.elevation_contours[0].thick);
+}
