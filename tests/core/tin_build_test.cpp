@@ -134,6 +134,7 @@ TEST_F(TinBuildTest, PointsOutsideEveryBoundaryStayOutOfTheTinButWidenTheGrid) {
 
     menu_surface_build_tin(f.ctx);
     ASSERT_EQ(f.doc.tin_triangles.size(), 2u);
+    expect_tin_invariant(f.doc.tin_triangles, b);
     for (const TinTriangle& t : f.doc.tin_triangles)
         for (const PointPtr& p : t)
             EXPECT_NE(p, far);
@@ -230,6 +231,8 @@ TEST_F(TinBuildTest, SameBoundaryTwiceCountsTwoRegions) {
     f.doc.completed_contours.push_back({ring[0], ring[1]});  // fewer than 3 points: not a region
     menu_surface_build_tin(f.ctx);
     ASSERT_EQ(f.doc.tin_triangles.size(), 8u);
+    expect_tin_invariant({f.doc.tin_triangles.begin(), f.doc.tin_triangles.begin() + 4}, ring);
+    expect_tin_invariant({f.doc.tin_triangles.begin() + 4, f.doc.tin_triangles.end()}, ring);
     EXPECT_EQ(name_set({f.doc.tin_triangles.begin(), f.doc.tin_triangles.begin() + 4}),
               name_set({f.doc.tin_triangles.begin() + 4, f.doc.tin_triangles.end()}));
     EXPECT_EQ(f.shell.last_status(), built_status(8, 2));
@@ -244,6 +247,7 @@ TEST_F(TinBuildTest, BoundaryOfDeletedPointsResolvesByName) {
     f.doc.completed_contours.push_back(ring);
     menu_surface_build_tin(f.ctx);
     EXPECT_EQ(f.doc.tin_triangles.size(), 2u);
+    expect_tin_invariant(f.doc.tin_triangles, ring);
     for (const TinTriangle& t : f.doc.tin_triangles)
         for (const PointPtr& p : t)
             EXPECT_TRUE(p == a || p == b || p == c || p == d);
@@ -366,6 +370,7 @@ TEST_F(TinBuildTest, PassedGateIsCachedForTheSamePositions) {
     ASSERT_TRUE(build_tin_surface(f.ctx, &second));
     EXPECT_TRUE(second.gate_cached);
     EXPECT_EQ(second.triangles, first.triangles);
+    expect_tin_invariant(f.doc.tin_triangles, f.doc.completed_contours[0]);
     f.doc.points[4]->east += 0.5;
     ASSERT_TRUE(build_tin_surface(f.ctx, &third));
     EXPECT_FALSE(third.gate_cached);
@@ -386,6 +391,7 @@ TEST_F(TinBuildTest, UndoAndRedoOfTheBuild) {
     menu_surface_build_tin(f.ctx);
     ASSERT_EQ(f.doc.tin_triangles.size(), 4u);
     const std::vector<TinTriangle> built = f.doc.tin_triangles.copy();
+    expect_tin_invariant(built, ring);
     EXPECT_EQ(f.doc.grid_nodes.size(), 16u);  // step 100 over the widened box: 4 by 4
 
     undo_last_action(f.ctx);
@@ -481,6 +487,7 @@ TEST_F(TinBuildTest, IntervalOfZeroOrBelowStoresNoContours) {
         f.doc.properties.contour_height = QString::fromLatin1(interval);
         ASSERT_TRUE(build_tin_surface(f.ctx));
         EXPECT_EQ(f.doc.tin_triangles.size(), 2u);
+        expect_tin_invariant(f.doc.tin_triangles, ring);
         EXPECT_TRUE(f.doc.elevation_contours.empty());
     }
 }
@@ -494,6 +501,7 @@ TEST_F(TinBuildTest, SurfaceBetweenLevelsStoresOneThickRecordWithoutLines) {
     f.doc.properties.contour_height = QStringLiteral("0.5");
     f.doc.properties.thick_contour_step = QStringLiteral("5");
     ASSERT_TRUE(build_tin_surface(f.ctx));
+    expect_tin_invariant(f.doc.tin_triangles, ring);
     ASSERT_EQ(f.doc.elevation_contours.size(), 1u);
     EXPECT_EQ(f.doc.elevation_contours[0].elevation, 10.0);
     EXPECT_TRUE(f.doc.elevation_contours[0].polylines.empty());

@@ -179,6 +179,8 @@ TEST_F(CommandTest, DeleteBoundaryTakesItsTrianglesRecordsAndRegenerates) {
         ASSERT_TRUE(execute_command(f.doc, std::make_shared<CreateContourCommand>(f.ctx, ring)));
     ASSERT_TRUE(build_tin_surface(f.ctx));
     ASSERT_EQ(f.doc.tin_triangles.size(), 8u + 4u + 4u);
+    expect_tin_invariant({f.doc.tin_triangles.begin(), f.doc.tin_triangles.begin() + 8}, all);
+    expect_tin_invariant({f.doc.tin_triangles.begin() + 8, f.doc.tin_triangles.begin() + 12}, east);
     f.doc.elevation_contours.replace({marker()});
 
     const std::vector<TinTriangle> tin_before = f.doc.tin_triangles.copy();
@@ -193,6 +195,7 @@ TEST_F(CommandTest, DeleteBoundaryTakesItsTrianglesRecordsAndRegenerates) {
     EXPECT_EQ(f.doc.surface_contours[0].points, (QStringList{"p00", "p20", "p22", "p02"}));
     // Every triangle with its centroid in the east half went, whichever boundary made it.
     EXPECT_EQ(f.doc.tin_triangles.size(), 4u);
+    expect_tin_invariant(f.doc.tin_triangles, all);
     EXPECT_EQ(f.doc.tin_triangles.generation(), generation);
     for (const TinTriangle& t : f.doc.tin_triangles)
         EXPECT_LT((t[0]->east + t[1]->east + t[2]->east) / 3, 10.0);

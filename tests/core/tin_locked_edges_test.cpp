@@ -155,6 +155,8 @@ TEST(ReimposeLockedEdges, MatchesThePlainPairSearchOnRandomTins) {
         for (std::size_t t = 0; t < got.size(); ++t)
             EXPECT_EQ(names_of(got[t]), names_of(expected[t])) << "triangle " << t;
         EXPECT_EQ(got, expected);
+        if (boundaries.size() == 1)  // flips keep a valid triangulation of the hull
+            expect_tin_invariant(got, hull);
         EXPECT_NE(expected, tris) << "the fixture should flip something";
     }
 }
