@@ -717,11 +717,15 @@ RandomSurface random_mesh(std::mt19937& rng) {
     const double spacing = std::uniform_int_distribution<int>(0, 2)(rng) == 0 ? 0.002 : 1.0;
     const double jitter = std::uniform_real_distribution<double>(0.0, 0.4)(rng) * spacing;
     const int style = std::uniform_int_distribution<int>(0, 2)(rng);
+    // Survey-like coordinates in a third of the cases, where rounding in the grids shows.
+    const bool survey = std::uniform_int_distribution<int>(0, 2)(rng) == 0;
+    const double e0 = survey ? 512000.0 : 0.0, n0 = survey ? 6123000.0 : 0.0;
     std::uniform_real_distribution<double> jit(-jitter, jitter);
     std::vector<PointPtr> grid;
     for (int j = 0; j < ny; ++j)
         for (int i = 0; i < nx; ++i)
-            grid.push_back(pt(i * spacing + jit(rng), j * spacing + jit(rng), pick_height(rng, s.interval, style)));
+            grid.push_back(pt(e0 + i * spacing + jit(rng), n0 + j * spacing + jit(rng),
+                              pick_height(rng, s.interval, style)));
     for (int j = 0; j + 1 < ny; ++j)
         for (int i = 0; i + 1 < nx; ++i) {
             const auto& a = grid[std::size_t(j * nx + i)];
