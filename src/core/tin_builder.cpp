@@ -326,7 +326,9 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
             continue;
         const RingInsideTest inside(outline, 1e-07);
 
-        VertexTable table(points.size() + ring.size() + 16);
+        const std::vector<char> interior = inside_mask(points, inside);
+        const std::size_t interior_count = std::size_t(std::count(interior.begin(), interior.end(), char(1)));
+        VertexTable table(ring.size() + interior_count + 2 * locked_edges.size() + 16);
         SegmentSet segments;
         std::vector<int> ring_vertices;
         ring_vertices.reserve(ring.size());
@@ -335,7 +337,6 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
         for (std::size_t k = 0; k < ring_vertices.size(); ++k)
             segments.add(ring_vertices[k], ring_vertices[(k + 1) % ring_vertices.size()]);
 
-        const std::vector<char> interior = inside_mask(points, inside);
         for (int i = 0; i < int(points.size()); ++i)
             if (interior[i])
                 table.add(i, points[i]->east, points[i]->north);
