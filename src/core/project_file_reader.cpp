@@ -10,8 +10,12 @@
 
 #include <algorithm>
 #include <charconv>
+#include <clocale>
+#include <optional>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <iostream>
 #include <limits>
 #include <streambuf>
@@ -33,11 +37,17 @@ QString qtext(const std::string& s) { return QString::fromStdString(s); }
 // A number token as the lexer saw it, read by the one number parser. The lexer writes
 // the locale's decimal point into the token; put the JSON point back.
 double number_from_token(const std::string& token) {
-    std::string t = token;
-    for (char& c : t)
-        if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E'))
-            c = '.';
-    const auto v = parse_number(t.data(), t.data() + t.size());
+    static const char point = *std::localeconv()->decimal_point;
+    std::optional<double> v;
+    if (point == '.') {
+        v = parse_number(token.data(), token.data() + token.size());
+    } else {
+        std::string t = token;
+        for (char& c : t)
+            if (!((c >= '0' && c <= '9') || c == '-' || c == '+' || c == 'e' || c == 'E'))
+                c = '.';
+        v = parse_number(t.data(), t.data() + t.size());
+    }
     if (!v)
         fail("number out of range: " + token);
     return *v;
@@ -114,18 +124,85 @@ double member_double(const json& obj, const char* key, const Where& where) {
     return it == obj.end() ? 0.0 : to_double(*it, where, key);
 }
 
-// The text of a name or an annotation; other values keep their JSON form.
-std::string text_of(const json& v) {
+// The text of a name or an annotation: a text as it is, null as empty, a number or a
+// truth value in its JSON form; an object or an array is refused.
+std::string text_of(const json& v, const Where& where, const char* key) {
     if (v.is_string())
         return v.get<std::string>();
     if (v.is_null())
         return {};
+    if (v.is_structured())
+        fail(where.str(key) + " is not a text: " + describe(v));
     return v.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::string member_text(const json& obj, const char* key) {
+std::string member_text(const json& obj, const char* key, const Where& where) {
     const auto it = obj.find(key);
-    return it == obj.end() ? std::string() : text_of(*it);
+    return it == obj.end() ? std::string() : text_of(*it, where, key);
+}
+
+// The members of a point or vertex record that the reader uses, as far as present.
+struct PointFields {
+    enum { Name, North, East, Height, Annotation, Count };
+    json value[Count];
+    unsigned present = 0;
+
+    void clear() { present = 0; }
+    void set(int k, json&& v) {
+        value[k] = std::move(v);
+        present |= 1u << k;
+    }
+    bool has(int k) const { return (present & (1u << k)) != 0; }
+};
+
+constexpr const char* kFieldNames[PointFields::Count] = {"name", "north", "east", "height", "annotation"};
+
+int point_field(const std::string& key) {
+    // by length first: this runs for every member of every point and vertex record
+    switch (key.size()) {
+    case 4:
+        return key == "name" ? PointFields::Name : key == "east" ? PointFields::East : -1;
+    case 5:
+        return key == "north" ? PointFields::North : -1;
+    case 6:
+        return key == "height" ? PointFields::Height : -1;
+    case 10:
+        return key == "annotation" ? PointFields::Annotation : -1;
+    default:
+        return -1;
+    }
+}
+
+PointFields fields_of(const json& obj) {
+    PointFields f;
+    for (auto it = obj.begin(); it != obj.end(); ++it) {
+        const int k = point_field(it.key());
+        if (k >= 0)
+            f.set(k, json(it.value()));
+    }
+    return f;
+}
+
+double field_double(const PointFields& f, int k, const Where& where) {
+    return f.has(k) ? to_double(f.value[k], where, kFieldNames[k]) : 0.0;
+}
+
+// The name as a text; refers to the record's own string when it is one.
+const std::string& field_name(const PointFields& f, const Where& where, std::string& scratch) {
+    if (f.has(PointFields::Name) && f.value[PointFields::Name].is_string())
+        return f.value[PointFields::Name].get_ref<const std::string&>();
+    scratch = f.has(PointFields::Name) ? text_of(f.value[PointFields::Name], where, "name") : std::string();
+    return scratch;
+}
+
+PointPtr point_from_fields(const PointFields& f, const Where& where, bool with_annotation) {
+    std::string scratch;
+    const std::string& name = field_name(f, where, scratch);
+    return make_point(qtext(name), field_double(f, PointFields::North, where),
+                      field_double(f, PointFields::East, where), field_double(f, PointFields::Height, where),
+                      with_annotation && f.has(PointFields::Annotation)
+                          ? qtext(text_of(f.value[PointFields::Annotation], where, "annotation"))
+                          : QString());
 }
 
 // A value's truth: false, null, zero, and empty texts, arrays and objects are false.
@@ -160,9 +237,7 @@ const json* member_array(const json& obj, const char* key, const Where& where) {
 
 PointPtr point_from_record(const json& rec, const Where& where, bool with_annotation) {
     require_object(rec, where);
-    return make_point(qtext(member_text(rec, "name")), member_double(rec, "north", where),
-                      member_double(rec, "east", where), member_double(rec, "height", where),
-                      with_annotation ? qtext(member_text(rec, "annotation")) : QString());
+    return point_from_fields(fields_of(rec), where, with_annotation);
 }
 
 Where at(const char* member, std::size_t index) {
@@ -173,6 +248,15 @@ Where at(const char* member, std::size_t index) {
 }
 
 // ---- the members of graphics -----------------------------------------------------
+
+constexpr const char* kTriangleKeys[3] = {"point_a", "point_b", "point_c"};
+
+int triangle_slot(const std::string& key) {
+    if (key.size() != 7 || key.compare(0, 6, "point_") != 0)
+        return -1;
+    const char c = key[6];
+    return c >= 'a' && c <= 'c' ? c - 'a' : -1;
+}
 
 enum class Member {
     Points, Boundaries, Triangles, ContourLines, StructuralLines,
@@ -283,9 +367,12 @@ public:
     void record(Member m, json&& rec) {
         const std::size_t index = counts_[static_cast<int>(m)]++;
         switch (m) {
-        case Member::Points:
-            add_point(rec, index);
+        case Member::Points: {
+            const Where where = at("points", index);
+            require_object(rec, where);
+            add_point(fields_of(rec), where);
             return;
+        }
         case Member::Boundaries:
             if (!points_done_) { deferred_boundaries_.push_back(std::move(rec)); return; }
             add_boundary(rec, index);
@@ -356,14 +443,32 @@ private:
         return it == names_.end() ? nullptr : it->second;
     }
 
-    void add_point(const json& rec, std::size_t index) {
-        const Where where = at("points", index);
-        require_object(rec, where);
-        std::string name = member_text(rec, "name");
-        PointPtr p = make_point(qtext(name), member_double(rec, "north", where),
-                                member_double(rec, "east", where),
-                                member_double(rec, "height", where),
-                                qtext(member_text(rec, "annotation")));
+public:
+    // A record of graphics.points, taken straight from the parser.
+    void point_record(const PointFields& f) { add_point(f, at("points", counts_[int(Member::Points)]++)); }
+
+    std::size_t next_index(Member m) const { return counts_[int(m)]; }
+
+    // Whether triangle records can be linked as they come (the points are all read).
+    bool triangles_now() const { return points_done_; }
+
+    // A record of graphics.tin_triangles, straight from the parser: the vertex fields
+    // of point_a, point_b and point_c, with bit k of present set for each one given.
+    void triangle_record(const PointFields (&v)[3], unsigned present) {
+        const Where where = at("tin_triangles", counts_[int(Member::Triangles)]++);
+        add_triangle(v, present, where);
+    }
+
+private:
+    void add_point(const PointFields& f, const Where& where) {
+        std::string scratch;
+        const std::string& name = field_name(f, where, scratch);
+        PointPtr p = make_point(qtext(name), field_double(f, PointFields::North, where),
+                                field_double(f, PointFields::East, where),
+                                field_double(f, PointFields::Height, where),
+                                f.has(PointFields::Annotation)
+                                    ? qtext(text_of(f.value[PointFields::Annotation], where, "annotation"))
+                                    : QString());
         d_.points.push_back(p);
         remember(name, p);
     }
@@ -395,35 +500,52 @@ private:
             const double east = coordinate(v, "east", vw);
             PointPtr p = positions_->find(north, east);
             if (!p)
-                p = make_point(qtext(member_text(v, "name")), north, east,
+                p = make_point(qtext(member_text(v, "name", vw)), north, east,
                                member_double(v, "height", vw));
             ring.push_back(std::move(p));
         }
         d_.boundaries.push_back(std::move(ring));
     }
 
-    PointPtr resolve_appending(const json& rec, const Where& where, const char* key) {
-        require_object(rec, where, key);
-        std::string name = member_text(rec, "name");
+    PointPtr resolve_appending(const PointFields& f, const Where& where) {
+        std::string scratch;
+        const std::string& name = field_name(f, where, scratch);
         if (PointPtr p = first_named(name))
             return p;
-        PointPtr p = point_from_record(rec, where, false);
+        PointPtr p = point_from_fields(f, where, false);
         d_.points.push_back(p);
         remember(name, p);
         return p;
     }
 
+    PointPtr resolve_appending(const json& rec, const Where& where, const char* key) {
+        require_object(rec, where, key);
+        return resolve_appending(fields_of(rec), where);
+    }
+
     void add_triangle(const json& rec, std::size_t index) {
         const Where where = at("tin_triangles", index);
         require_object(rec, where);
-        TinTriangle t;
-        static const char* const keys[3] = {"point_a", "point_b", "point_c"};
+        PointFields v[3];
+        unsigned present = 0;
         for (int i = 0; i < 3; ++i) {
-            const auto it = rec.find(keys[i]);
+            const auto it = rec.find(kTriangleKeys[i]);
             if (it == rec.end())
-                fail(where.str() + " has no " + keys[i]);
+                continue;
+            require_object(*it, where, kTriangleKeys[i]);
+            v[i] = fields_of(*it);
+            present |= 1u << i;
+        }
+        add_triangle(v, present, where);
+    }
+
+    void add_triangle(const PointFields (&v)[3], unsigned present, const Where& where) {
+        TinTriangle t;
+        for (int i = 0; i < 3; ++i) {
+            if (!(present & (1u << i)))
+                fail(where.str() + " has no " + kTriangleKeys[i]);
             const std::size_t before = d_.points.size();
-            t[i] = resolve_appending(*it, where, keys[i]);
+            t[i] = resolve_appending(v[i], where);
             d_.appended_triangle_vertices += d_.points.size() - before;
         }
         d_.triangles.push_back(std::move(t));
@@ -438,7 +560,7 @@ private:
             for (const json& v : *base) {
                 const Where vw = where.sub("base", k++);
                 require_object(v, vw);
-                PointPtr p = first_named(member_text(v, "name"));
+                PointPtr p = first_named(member_text(v, "name", vw));
                 line.base.push_back(p ? p : point_from_record(v, vw, false));
             }
         }
@@ -643,7 +765,14 @@ public:
     bool end_array() { return close(); }
 
     bool key(std::string& k) {
-        if (mode_ == Mode::Build) {
+        if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
+            if (fast_skip_ == 0) {
+                if (mode_ == Mode::FastTriangle && fast_level_ == 1)
+                    slot_ = triangle_slot(k);
+                else
+                    field_ = point_field(k);
+            }
+        } else if (mode_ == Mode::Build) {
             builder_.key(std::move(k));
         } else if (mode_ == Mode::Normal) {
             if (depth_ == 1) {
@@ -659,12 +788,17 @@ public:
     }
 
     bool parse_error(std::size_t, const std::string& last_token, const nlohmann::detail::exception& ex) {
+        // Blanks between tokens never reach the parser, so its column is not the
+        // file's: name the line only.
         std::string where = ex.what();
-        const auto pos = where.find("at line ");
         std::string location;
+        const auto pos = where.find("at line ");
         if (pos != std::string::npos) {
+            const auto comma = where.find(", column ", pos);
             const auto colon = where.find(':', pos);
-            location = where.substr(pos, colon == std::string::npos ? std::string::npos : colon - pos);
+            if (comma != std::string::npos && colon != std::string::npos && comma < colon)
+                where.erase(comma, colon - comma);
+            location = where.substr(pos, where.find(':', pos) - pos);
         }
         // The lexer stops at the first letter of NaN, Infinity or -Infinity.
         const char last = last_token.empty() ? '\0' : last_token.back();
@@ -676,10 +810,34 @@ public:
     }
 
 private:
-    enum class Mode { Normal, Build, Skip };
+    // FastPoint and FastTriangle take the records of the two big lists straight into
+    // their fields, without building a tree for each.
+    enum class Mode { Normal, Build, Skip, FastPoint, FastTriangle };
     enum class Target { ProjectInfo, ViewSettings, MemberValue, Record };
 
+    [[noreturn]] void bad_field(const Where& where) {
+        if (field_ == PointFields::Name || field_ == PointFields::Annotation)
+            fail(where.str(kFieldNames[field_]) + " is not a text");
+        fail(where.str(kFieldNames[field_]) + ": not a number");
+    }
+    Where point_where() const { return at("points", asm_.next_index(Member::Points)); }
+    Where triangle_where() const { return at("tin_triangles", asm_.next_index(Member::Triangles)); }
+
     bool scalar(json&& v) {
+        if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
+            if (fast_skip_ > 0)
+                return true;
+            if (mode_ == Mode::FastPoint) {
+                if (field_ >= 0)
+                    fields_.set(field_, std::move(v));
+            } else if (fast_level_ == 1) {
+                if (slot_ >= 0)
+                    fail(triangle_where().str(kTriangleKeys[slot_]) + " is not an object");
+            } else if (field_ >= 0) {
+                vertex_[slot_].set(field_, std::move(v));
+            }
+            return true;
+        }
         if (mode_ == Mode::Skip)
             return true;
         if (mode_ == Mode::Build) {
@@ -715,6 +873,33 @@ private:
     }
 
     bool open(bool object) {
+        if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
+            if (fast_skip_ > 0) {
+                ++fast_skip_;
+                return true;
+            }
+            if (mode_ == Mode::FastPoint) {
+                if (field_ >= 0)
+                    bad_field(point_where());
+                fast_skip_ = 1;  // a member the reader does not use
+            } else if (fast_level_ == 1) {
+                if (slot_ < 0) {
+                    fast_skip_ = 1;
+                } else if (!object) {
+                    fail(triangle_where().str(kTriangleKeys[slot_]) + " is not an object");
+                } else {
+                    fast_level_ = 2;
+                    field_ = -1;
+                    vertex_[slot_].clear();
+                    present_ |= 1u << slot_;
+                }
+            } else {
+                if (field_ >= 0)
+                    bad_field(triangle_where().sub(kTriangleKeys[slot_], 0));
+                fast_skip_ = 1;
+            }
+            return true;
+        }
         if (mode_ == Mode::Skip) {
             ++skip_depth_;
             return true;
@@ -761,12 +946,42 @@ private:
             return true;
         }
         default:
-            build(Target::Record, object);
+            if (object && array_member_ == Member::Points) {
+                mode_ = Mode::FastPoint;
+                fields_.clear();
+                field_ = -1;
+                fast_level_ = 1;
+            } else if (object && array_member_ == Member::Triangles && asm_.triangles_now()) {
+                mode_ = Mode::FastTriangle;
+                present_ = 0;
+                slot_ = -1;
+                fast_level_ = 1;
+            } else {
+                build(Target::Record, object);
+            }
             return true;
         }
     }
 
     bool close() {
+        if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
+            if (fast_skip_ > 0) {
+                --fast_skip_;
+                return true;
+            }
+            if (mode_ == Mode::FastTriangle && fast_level_ == 2) {
+                fast_level_ = 1;
+                slot_ = -1;
+                return true;
+            }
+            const Mode done = mode_;
+            mode_ = Mode::Normal;
+            if (done == Mode::FastPoint)
+                asm_.point_record(fields_);
+            else
+                asm_.triangle_record(vertex_, present_);
+            return true;
+        }
         if (mode_ == Mode::Skip) {
             if (--skip_depth_ == 0)
                 mode_ = Mode::Normal;
@@ -814,6 +1029,10 @@ private:
     Member member_ = Member::Points, array_member_ = Member::Points;
     bool graphics_seen_ = false;
     std::unordered_set<std::string> seen_;
+    PointFields fields_;     // FastPoint
+    PointFields vertex_[3];  // FastTriangle: point_a, point_b, point_c
+    unsigned present_ = 0;
+    int field_ = -1, slot_ = -1, fast_level_ = 0, fast_skip_ = 0;
 };
 
 QString property(const json& info, const char* key, const QString& fallback) {
@@ -866,36 +1085,71 @@ void read_toggles(ProjectFileData& d, const ProjectSax& sax) {
     set("show_symbols", t.show_symbols);
 }
 
-// A stream buffer over a QFile, read in large blocks.
-class FileStreamBuf : public std::streambuf {
+// Feeds the parser in large blocks with the blanks between tokens taken out: most of a
+// project file is indentation, and the parser would otherwise handle every blank one
+// by one. Text inside strings is kept as it is; line breaks are kept so that an error
+// still names its line.
+class CompactingStreamBuf : public std::streambuf {
 public:
-    explicit FileStreamBuf(QFile& file) : file_(file), buffer_(4u << 20) {}
+    using Source = std::function<std::int64_t(char*, std::int64_t)>;  // bytes read, < 0 on error
+    explicit CompactingStreamBuf(Source source) : source_(std::move(source)), buffer_(4u << 20) {}
     bool failed() const { return failed_; }
 
 protected:
     int_type underflow() override {
-        const qint64 n = file_.read(buffer_.data(), static_cast<qint64>(buffer_.size()));
-        if (n <= 0) {
-            if (n < 0)
-                failed_ = true;
-            return traits_type::eof();
+        while (true) {
+            const std::int64_t n = source_(buffer_.data(), static_cast<std::int64_t>(buffer_.size()));
+            if (n <= 0) {
+                if (n < 0)
+                    failed_ = true;
+                return traits_type::eof();
+            }
+            char* out = buffer_.data();
+            const char* p = buffer_.data();
+            const char* const end = p + n;
+            bool in_string = in_string_, escape = escape_;
+            for (; p < end; ++p) {
+                const char c = *p;
+                if (in_string) {
+                    *out++ = c;
+                    if (escape)
+                        escape = false;
+                    else if (c == '\\')
+                        escape = true;
+                    else if (c == '"')
+                        in_string = false;
+                } else if (c == ' ') {
+                    // indentation comes in long runs of blanks
+                    std::uint64_t word;
+                    while (end - p > 8 && (std::memcpy(&word, p + 1, 8), word == 0x2020202020202020ull))
+                        p += 8;
+                } else if (c != '\t' && c != '\r') {
+                    *out++ = c;
+                    in_string = c == '"';
+                }
+            }
+            in_string_ = in_string;
+            escape_ = escape;
+            if (out != buffer_.data()) {
+                setg(buffer_.data(), buffer_.data(), out);
+                return traits_type::to_int_type(buffer_[0]);
+            }
         }
-        setg(buffer_.data(), buffer_.data(), buffer_.data() + n);
-        return traits_type::to_int_type(buffer_[0]);
     }
 
 private:
-    QFile& file_;
+    Source source_;
     std::vector<char> buffer_;
+    bool in_string_ = false;
+    bool escape_ = false;
     bool failed_ = false;
 };
 
-}  // namespace
-
-ProjectFileData read_project_stream(std::istream& in, const QString& file_folder) {
+ProjectFileData read_compacted(CompactingStreamBuf& buf, const QString& file_folder) {
     ProjectFileData data;
     ProjectAssembler assembler(data);
     ProjectSax sax(assembler);
+    std::istream in(&buf);
     try {
         json::sax_parse(in, &sax, nlohmann::detail::input_format_t::json, true, false);
         assembler.finish();
@@ -911,16 +1165,27 @@ ProjectFileData read_project_stream(std::istream& in, const QString& file_folder
     return data;
 }
 
+}  // namespace
+
+ProjectFileData read_project_stream(std::istream& in, const QString& file_folder) {
+    CompactingStreamBuf buf([&in](char* data, std::int64_t size) -> std::int64_t {
+        in.read(data, size);
+        return in.bad() ? -1 : static_cast<std::int64_t>(in.gcount());
+    });
+    return read_compacted(buf, file_folder);
+}
+
 ProjectFileData read_project_file(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw ProjectLoadError((file.errorString() + QStringLiteral(": '") + path +
                                 QLatin1Char('\'')).toStdString());
-    FileStreamBuf buf(file);
-    std::istream in(&buf);
+    CompactingStreamBuf buf([&file](char* data, std::int64_t size) -> std::int64_t {
+        return file.read(data, size);
+    });
     const QString folder = QFileInfo(path).absolutePath();
     try {
-        return read_project_stream(in, folder);
+        return read_compacted(buf, folder);
     } catch (const ProjectLoadError&) {
         if (buf.failed())
             throw ProjectLoadError((QStringLiteral("could not read '") + path + QStringLiteral("': ") +

@@ -514,3 +514,22 @@ TEST(ProjectReader, BoundaryLinksMatchAScanOverThePoints) {
     }
     EXPECT_GT(linked, 100);
 }
+
+TEST(ProjectReader, BlanksInsideTextsSurviveAcrossReadBlocks) {
+    // The reader drops the blanks between tokens block by block; texts keep every blank,
+    // also where an escape or a long run of blanks crosses a block's end.
+    ProjectDocument d;
+    fill_golden_document(d, QStringLiteral("/f"));
+    const QString long_name = QStringLiteral("a \"q\" \\ ") + QString(5 << 20, QLatin1Char(' ')) +
+                              QStringLiteral("\\\"  end \t tab");
+    d.points.front()->name = long_name;
+    d.points.front()->annotation = QStringLiteral("  два  пробела  ");
+    std::string text = write_to_string(d, ProjectFileForm::Save, nullptr);
+    for (int shift = 0; shift < 3; ++shift) {
+        const ProjectFileData r = read_string(std::string(shift, ' ') + text);
+        ASSERT_EQ(r.points.size(), 3u);
+        EXPECT_EQ(r.points[0]->name, long_name);
+        EXPECT_EQ(r.points[0]->annotation, QStringLiteral("  два  пробела  "));
+        EXPECT_EQ(r.triangles[0][0], r.points[0]);  // the triangle's copy of the name matches
+    }
+}
