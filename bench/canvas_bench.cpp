@@ -3,6 +3,7 @@
 //
 //   canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]
 #include "canvas/drawing_widget.h"
+#include "canvas/painters.h"
 #include "core/boundaries.h"
 #include "core/surface_commands.h"
 #include "core/tin_builder.h"
@@ -88,6 +89,7 @@ int main(int argc, char** argv) {
     int synthetic_n = 0, width = 1600, height = 1000;
     double zoom = 1.0;
     bool dark = false;
+    bool breakdown = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--synthetic" && i + 1 < argc)
@@ -100,6 +102,8 @@ int main(int argc, char** argv) {
             png = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dark")
             dark = true;
+        else if (a == "--breakdown")
+            breakdown = true;
         else
             input = QString::fromLocal8Bit(argv[i]);
     }
@@ -181,6 +185,58 @@ int main(int argc, char** argv) {
     if (!png.isEmpty())
         image.save(png);
 
+    // Normal frames with one layer switched off at a time: what each layer costs.
+    QString layers;
+    if (breakdown) {
+        struct Off { const char* name; bool ViewToggles::*flag; };
+        const Off offs[] = {{"tin", &ViewToggles::show_tin_surface},
+                            {"contours", &ViewToggles::show_contours},
+                            {"points", &ViewToggles::show_points},
+                            {"labels", &ViewToggles::show_point_names},
+                            {"grid", &ViewToggles::show_grid}};
+        for (const Off& o : offs) {
+            shell.t.*o.flag = false;
+            layers += QStringLiteral(", \"normal_without_%1_ms\": %2")
+                          .arg(QLatin1String(o.name))
+                          .arg(run(false, false, false), 0, 'f', 2);
+            shell.t.*o.flag = true;
+        }
+    }
+    if (breakdown) {
+        // Each painter alone on the normal frame's data.
+        PaintContext ctx;
+        ctx.state = canvas._build_scene_state();
+        ctx.dark = dark;
+        ctx.colors = theme_colors(dark);
+        ctx.toggles = shell.t;
+        ctx.survey_scale = doc.properties.survey_scale;
+        auto time_painter = [&](const char* name, auto&& paint) {
+            std::vector<double> times;
+            for (int i = 0; i < 20; ++i) {
+                QPainter painter(&image);
+                painter.setRenderHint(QPainter::Antialiasing, true);
+                QElapsedTimer t;
+                t.start();
+                paint(painter);
+                times.push_back(double(t.nsecsElapsed()) / 1e6);
+            }
+            layers += QStringLiteral(", \"paint_%1_ms\": %2").arg(QLatin1String(name)).arg(median(times), 0, 'f', 2);
+        };
+        const auto& edges = canvas._get_tin_edges();
+        const auto& contours = canvas._get_contour_paths();
+        const auto& pts = canvas._get_points_cache();
+        time_painter("tin", [&](QPainter& p) { paint_tin_edges(p, ctx, edges); });
+        time_painter("contours", [&](QPainter& p) { paint_vector_contours(p, ctx, contours); });
+        std::vector<ContourPath> thin_only;
+        for (const ContourPath& c : contours)
+            if (!c.thick)
+                thin_only.push_back(c);
+        time_painter("thin_contours", [&](QPainter& p) { paint_vector_contours(p, ctx, thin_only); });
+        time_painter("points_labels", [&](QPainter& p) { paint_points(p, ctx, pts, {}); });
+        PaintContext bare = ctx;
+        bare.toggles.show_point_names = false;
+        time_painter("points_only", [&](QPainter& p) { paint_points(p, bare, pts, {}); });
+    }
     std::size_t contour_paths = canvas._layer_caches.contours.paths.size();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
@@ -188,9 +244,10 @@ int main(int argc, char** argv) {
         "{\"points\": %zu, \"triangles\": %zu, \"tin_edges\": %zu, \"contour_paths\": %zu, "
         "\"grid_nodes\": %zu, \"size\": \"%dx%d\", \"zoom\": %g, \"dark\": %s, "
         "\"build_ms\": %.1f, \"interaction_ms\": %.2f, \"fast_path_ms\": %.2f, "
-        "\"normal_ms\": %.2f, \"first_after_refresh_ms\": %.2f, \"peak_rss_mb\": %.1f}\n",
+        "\"normal_ms\": %.2f, \"first_after_refresh_ms\": %.2f, \"peak_rss_mb\": %.1f%s}\n",
         doc.points.size(), doc.tin_triangles.size(), canvas._layer_caches.tin_edges.payload().size(),
         contour_paths, doc.grid_nodes.size(), width, height, zoom, dark ? "true" : "false", build_ms,
-        interaction_ms, fast_ms, normal_ms, first_ms, double(usage.ru_maxrss) / 1024.0);
+        interaction_ms, fast_ms, normal_ms, first_ms, double(usage.ru_maxrss) / 1024.0,
+        qPrintable(layers));
     return 0;
 }

@@ -3,6 +3,7 @@
 #include "core/numbers.h"
 
 #include <QGlyphRun>
+#include <QHash>
 #include <QPolygonF>
 #include <QRawFont>
 #include <QVector>
@@ -183,6 +184,55 @@ QFont label_font(int pixel_size) {
     return font;
 }
 
+// Glyph and advance of each character of the label font, looked up once per frame.
+class GlyphTable {
+public:
+    explicit GlyphTable(const QRawFont& raw) : raw_(raw) {}
+
+    // False when the font lacks a character (or for a surrogate pair): that label is
+    // then drawn with drawText, which falls back to another font.
+    bool lookup(QChar ch, quint32& glyph, double& advance) {
+        const ushort u = ch.unicode();
+        if (ch.isSurrogate())
+            return false;
+        Entry* e = nullptr;
+        if (u < 256) {
+            e = &latin_[u];
+        } else {
+            auto it = other_.find(u);
+            if (it == other_.end())
+                it = other_.insert(u, Entry{});
+            e = &it.value();
+        }
+        if (!e->known) {
+            e->known = true;
+            quint32 g = 0;
+            int count = 1;
+            if (raw_.glyphIndexesForChars(&ch, 1, &g, &count) && count == 1 && g != 0) {
+                QPointF adv;
+                raw_.advancesForGlyphIndexes(&g, &adv, 1);
+                e->glyph = g;
+                e->advance = adv.x();
+                e->present = true;
+            }
+        }
+        glyph = e->glyph;
+        advance = e->advance;
+        return e->present;
+    }
+
+private:
+    struct Entry {
+        bool known = false;
+        bool present = false;
+        quint32 glyph = 0;
+        double advance = 0.0;
+    };
+    const QRawFont& raw_;
+    Entry latin_[256];
+    QHash<ushort, Entry> other_;
+};
+
 // Lays all labels out as one glyph run with the label font's own glyphs and advances;
 // a label with a character the font lacks is drawn with drawText (font fallback).
 void draw_labels(QPainter& painter, const QFont& font,
@@ -192,29 +242,28 @@ void draw_labels(QPainter& painter, const QFont& font,
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     if (raw.isValid()) {
-        std::vector<quint32> gbuf;
-        std::vector<QPointF> abuf;
+        GlyphTable table(raw);
         for (const auto& label : labels) {
             const QString& text = label.second;
-            const int n = text.size();
-            gbuf.assign(static_cast<std::size_t>(n) + 1, 0);
-            int count = n;
-            bool ok = raw.glyphIndexesForChars(text.constData(), n, gbuf.data(), &count);
-            for (int i = 0; ok && i < count; ++i)
-                if (gbuf[static_cast<std::size_t>(i)] == 0)
-                    ok = false;
-            if (!ok) {
-                fallback.push_back(&label);
-                continue;
-            }
-            abuf.assign(static_cast<std::size_t>(count), QPointF());
-            raw.advancesForGlyphIndexes(gbuf.data(), abuf.data(), count);
+            const int start = glyphs.size();
             double x = label.first.x();
             const double y = label.first.y();
-            for (int i = 0; i < count; ++i) {
-                glyphs.append(gbuf[static_cast<std::size_t>(i)]);
+            bool ok = true;
+            for (const QChar ch : text) {
+                quint32 g = 0;
+                double adv = 0.0;
+                if (!table.lookup(ch, g, adv)) {
+                    ok = false;
+                    break;
+                }
+                glyphs.append(g);
                 positions.append(QPointF(x, y));
-                x += abuf[static_cast<std::size_t>(i)].x();
+                x += adv;
+            }
+            if (!ok) {
+                glyphs.resize(start);
+                positions.resize(start);
+                fallback.push_back(&label);
             }
         }
     } else {
@@ -307,6 +356,63 @@ void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<Gr
     painter.restore();
 }
 
+namespace {
+
+// The curve of one contour in widget pixels, flattened for the frame: each cubic
+// segment longer than 3 px on screen is divided into pieces of about 3 px (segments
+// wholly outside the widget are not divided), and points closer than 0.75 px to the
+// last one kept are dropped (the last vertex always stays). The result is the same
+// curve as stroking the Bezier path with the world transform, at the pixel resolution
+// of the frame.
+void flatten_contour(const Polyline& v, const ScreenMap& map, const QRectF& view, double min_step,
+                     QPolygonF& out) {
+    out.clear();
+    const std::size_t n = v.size();
+    if (n < 2)
+        return;
+    QPointF last = map(v[0]);
+    out << last;
+    auto keep = [&](const QPointF& q, bool force) {
+        if (force || std::fabs(q.x() - last.x()) + std::fabs(q.y() - last.y()) >= min_step) {
+            out << q;
+            last = q;
+        }
+    };
+    if (n == 2) {
+        keep(map(v[1]), true);
+        return;
+    }
+    QPointF p0 = last;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+        const QPointF p1 = map(v[i + 1]);
+        const double len = std::fabs(p1.x() - p0.x()) + std::fabs(p1.y() - p0.y());
+        if (len > 3.0) {
+            const auto wc = polyline_path_controls(v, i);
+            const QPointF c1 = map(wc.first), c2 = map(wc.second);
+            const double lo_x = std::min({p0.x(), p1.x(), c1.x(), c2.x()});
+            const double hi_x = std::max({p0.x(), p1.x(), c1.x(), c2.x()});
+            const double lo_y = std::min({p0.y(), p1.y(), c1.y(), c2.y()});
+            const double hi_y = std::max({p0.y(), p1.y(), c1.y(), c2.y()});
+            if (hi_x >= view.left() && lo_x <= view.right() && hi_y >= view.top() &&
+                lo_y <= view.bottom()) {
+                const int pieces = std::min(64, int(std::ceil(len / 3.0)));
+                for (int j = 1; j < pieces; ++j) {
+                    const double t = double(j) / pieces, u = 1.0 - t;
+                    const double b0 = u * u * u, b1 = 3 * u * u * t, b2 = 3 * u * t * t,
+                                 b3 = t * t * t;
+                    keep(QPointF(b0 * p0.x() + b1 * c1.x() + b2 * c2.x() + b3 * p1.x(),
+                                 b0 * p0.y() + b1 * c1.y() + b2 * c2.y() + b3 * p1.y()),
+                         false);
+                }
+            }
+        }
+        keep(p1, i + 2 == n);
+        p0 = p1;
+    }
+}
+
+}  // namespace
+
 void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
                            const std::vector<ContourPath>& paths) {
     const SceneState& st = ctx.state;
@@ -319,10 +425,15 @@ void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
         pen->setJoinStyle(Qt::RoundJoin);
         pen->setCapStyle(Qt::RoundCap);
     }
+    const ScreenMap map(st);
+    const QRectF view(-10.0, -10.0, st.width + 20.0, st.height + 20.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
-    painter.setTransform(st.transform(), true);
     painter.setBrush(Qt::NoBrush);
+    // Smallest step kept between flattened points: a chord of s px departs from a curve
+    // of radius r by s^2 / 8r, under 0.1 px for the 2 px index lines down to r = 5 px.
+    const double kThinStep = 1.0, kThickStep = 2.0;
+    QPolygonF screen;
     int current = -1;
     for (const ContourPath& c : paths) {
         if (box) {
@@ -331,12 +442,14 @@ void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
                 b.top() > box->bottom())
                 continue;
         }
-        const int want = c.thick ? 1 : 0;
-        if (want != current) {
+        flatten_contour(c.vertices, map, view, c.thick ? kThickStep : kThinStep, screen);
+        if (screen.size() < 2)
+            continue;
+        if (current != int(c.thick)) {
             painter.setPen(c.thick ? thick : thin);
-            current = want;
+            current = int(c.thick);
         }
-        painter.drawPath(c.path);
+        painter.drawPolyline(screen);
     }
     painter.restore();
 }

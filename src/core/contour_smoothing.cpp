@@ -59,6 +59,16 @@ Polyline _smooth_contour_polyline(const Polyline& polyline, int iterations) {
     return work;
 }
 
+std::pair<QPointF, QPointF> polyline_path_controls(const Polyline& p, std::size_t i) {
+    const double k = 0.5 / 6.0;
+    const std::size_t n = p.size();
+    const QPointF& p0 = i == 0 ? p[i] : p[i - 1];
+    const QPointF& p1 = p[i];
+    const QPointF& p2 = p[i + 1];
+    const QPointF& p3 = i + 2 < n ? p[i + 2] : p[i + 1];
+    return {p1 + (p2 - p0) * k, p2 - (p3 - p1) * k};
+}
+
 QPainterPath _build_polyline_path(const Polyline& polyline) {
     const Polyline p = finite_vertices(polyline);
     QPainterPath path;
@@ -71,16 +81,9 @@ QPainterPath _build_polyline_path(const Polyline& polyline) {
         path.lineTo(p[1]);
         return path;
     }
-    const double k = 0.5 / 6.0;
-    const std::size_t n = p.size();
-    for (std::size_t i = 0; i + 1 < n; ++i) {
-        const QPointF& p0 = i == 0 ? p[i] : p[i - 1];
-        const QPointF& p1 = p[i];
-        const QPointF& p2 = p[i + 1];
-        const QPointF& p3 = i + 2 < n ? p[i + 2] : p[i + 1];
-        const QPointF c1 = p1 + (p2 - p0) * k;
-        const QPointF c2 = p2 - (p3 - p1) * k;
-        path.cubicTo(c1, c2, p2);
+    for (std::size_t i = 0; i + 1 < p.size(); ++i) {
+        const auto c = polyline_path_controls(p, i);
+        path.cubicTo(c.first, c.second, p[i + 1]);
     }
     return path;
 }
@@ -93,10 +96,27 @@ std::vector<ContourPath> build_contour_paths(const std::vector<ElevationContour>
                 continue;
             ContourPath entry;
             entry.thick = contour.thick;
-            entry.path = _build_polyline_path(_smooth_contour_polyline(line, 2));
-            if (entry.path.elementCount() < 2)
+            entry.vertices = finite_vertices(_smooth_contour_polyline(line, 2));
+            if (entry.vertices.size() < 2)
                 continue;
-            entry.bounds = entry.path.controlPointRect();
+            double min_x = entry.vertices[0].x(), max_x = min_x;
+            double min_y = entry.vertices[0].y(), max_y = min_y;
+            auto grow = [&](const QPointF& q) {
+                min_x = std::min(min_x, q.x());
+                max_x = std::max(max_x, q.x());
+                min_y = std::min(min_y, q.y());
+                max_y = std::max(max_y, q.y());
+            };
+            for (const QPointF& q : entry.vertices)
+                grow(q);
+            if (entry.vertices.size() >= 3) {
+                for (std::size_t i = 0; i + 1 < entry.vertices.size(); ++i) {
+                    const auto c = polyline_path_controls(entry.vertices, i);
+                    grow(c.first);
+                    grow(c.second);
+                }
+            }
+            entry.bounds = QRectF(QPointF(min_x, min_y), QPointF(max_x, max_y));
             out.push_back(std::move(entry));
         }
     }

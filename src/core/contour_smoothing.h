@@ -4,6 +4,7 @@
 
 #include <QPainterPath>
 #include <QRectF>
+#include <utility>
 #include <vector>
 
 // Corner cutting (Chaikin) of a contour polyline. A polyline whose ends lie closer
@@ -16,14 +17,20 @@ Polyline _smooth_contour_polyline(const Polyline& polyline, int iterations = 2);
 // points (tension 0.5). One vertex gives a bare move, two a straight segment.
 QPainterPath _build_polyline_path(const Polyline& polyline);
 
-// One displayed contour line: its index flag, its smoothed path in world coordinates
-// (east, north) and the path's bounds.
+// The two control points of the cubic segment from p[i] to p[i + 1] of the path built by
+// _build_polyline_path (p of at least three vertices, i below p.size() - 1).
+std::pair<QPointF, QPointF> polyline_path_controls(const Polyline& p, std::size_t i);
+
+// One displayed contour line: its index flag, its smoothed polyline in world coordinates
+// (east, north) and the polyline's bounds. The displayed curve is the path that
+// _build_polyline_path makes of `vertices`; painters evaluate its segments themselves,
+// flattened to the pixel size of the frame.
 struct ContourPath {
     bool thick = false;
-    QPainterPath path;
-    QRectF bounds;
+    Polyline vertices;
+    QRectF bounds;  // bounds of the vertices and control points, so of the whole curve
 };
 
-// Smooths (two passes) and builds the path of every polyline of at least two
-// vertices, contour by contour in order.
+// Smooths (two passes) every polyline of at least two vertices, contour by contour in
+// order.
 std::vector<ContourPath> build_contour_paths(const std::vector<ElevationContour>& contours);

@@ -94,7 +94,7 @@ TEST(BuildPolylinePath, CubicSegmentsThroughEveryVertexWithTensionHalf) {
     EXPECT_EQ(QPointF(path.elementAt(8)), QPointF(11.5, 6));
 }
 
-TEST(BuildContourPaths, SkipsShortPolylinesAndCarriesTheIndexFlag) {
+TEST(BuildContourPaths, SmoothsSkipsShortPolylinesAndCarriesTheIndexFlag) {
     ElevationContour thin;
     thin.elevation = 1.0;
     thin.polylines = {{{0, 0}}, {{0, 0}, {5, 0}}};
@@ -105,8 +105,10 @@ TEST(BuildContourPaths, SkipsShortPolylinesAndCarriesTheIndexFlag) {
     const auto paths = build_contour_paths({thin, thick});
     ASSERT_EQ(paths.size(), 2u);
     EXPECT_FALSE(paths[0].thick);
-    EXPECT_EQ(paths[0].path.elementCount(), 2);
+    EXPECT_EQ(paths[0].vertices, (Polyline{{0, 0}, {5, 0}}));
     EXPECT_TRUE(paths[1].thick);
-    EXPECT_TRUE(paths[1].bounds.contains(QPointF(2, 0.5)));
-    EXPECT_EQ(QPointF(paths[1].path.elementAt(0)), QPointF(0, 0));
+    EXPECT_EQ(paths[1].vertices, _smooth_contour_polyline({{0, 0}, {4, 0}, {4, 4}}));
+    // The bounds hold the whole curve, control points included.
+    const QRectF curve = _build_polyline_path(paths[1].vertices).boundingRect();
+    EXPECT_TRUE(paths[1].bounds.adjusted(-1e-9, -1e-9, 1e-9, 1e-9).contains(curve));
 }
