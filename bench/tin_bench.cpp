@@ -3,10 +3,17 @@
 // Prints one JSON line per build with the counts and the times in milliseconds.
 //
 //   tin_bench INPUT [--interval X] [--step T] [--scale D] [--repeat K]
-//             [--dump-contours FILE.json] [--dump-tin FILE.json]
+//             [--dump-contours FILE.json] [--dump-tin FILE.json] [--save-project FILE.json]
 //   tin_bench --synthetic N [--grid] [--seed S] [same options]
+//
+// INPUT is a points text file or a project file (read with the project reader: its
+// points, boundaries and contour properties; the TIN is built anew). --save-project
+// writes the built plan with the project writer, named and placed after FILE.
 
 #include "core/app_context.h"
+#include "core/local_clock.h"
+#include "core/project_file_reader.h"
+#include "core/project_file_writer.h"
 #include "core/numbers.h"
 #include "core/ports.h"
 #include "core/project_document.h"
@@ -15,6 +22,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <charconv>
 #include <chrono>
@@ -70,12 +78,15 @@ struct Options {
     int repeat = 1;
     QString dump_contours;
     QString dump_tin;
+    QString save_project;
+    bool interval_given = false, step_given = false, scale_given = false;
 };
 
 [[noreturn]] void usage(const char* why) {
     std::fprintf(stderr,
                  "%s\nusage: tin_bench INPUT|--synthetic N [--grid] [--seed S] [--interval X] "
-                 "[--step T] [--scale D] [--repeat K] [--dump-contours FILE] [--dump-tin FILE]\n",
+                 "[--step T] [--scale D] [--repeat K] [--dump-contours FILE] [--dump-tin FILE] "
+                 "[--save-project FILE]\n",
                  why);
     std::exit(2);
 }
@@ -103,11 +114,13 @@ Options parse_options(int argc, char** argv) {
         else if (a == "--seed")
             o.seed = (unsigned long long)number(i);
         else if (a == "--interval")
-            o.interval = value(i);
+            o.interval = value(i), o.interval_given = true;
         else if (a == "--step")
-            o.step = value(i);
+            o.step = value(i), o.step_given = true;
         else if (a == "--scale")
-            o.scale = value(i);
+            o.scale = value(i), o.scale_given = true;
+        else if (a == "--save-project")
+            o.save_project = value(i);
         else if (a == "--repeat")
             o.repeat = std::max(1, int(number(i)));
         else if (a == "--dump-contours")
@@ -207,6 +220,38 @@ std::string tin_json(const ProjectDocument& doc) {
     return out + "]\n";
 }
 
+// A project file starts with an object; a points text file never does.
+bool is_project_file(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(4096).trimmed();
+    return head.startsWith('{') || head.startsWith("\xEF\xBB\xBF{");
+}
+
+// Writes the plan with the project writer under FILE's name and folder.
+bool save_plan(ProjectDocument& doc, const QString& path, FILE* json) {
+    const QFileInfo info(path);
+    const QString file_name = info.fileName();
+    const int dot = file_name.lastIndexOf(QLatin1Char('.'));
+    doc.properties.project_name = dot > 0 ? file_name.left(dot) : file_name;
+    doc.properties.project_folder = info.absolutePath();
+    const auto start = std::chrono::steady_clock::now();
+    try {
+        write_project_file(path, ProjectFileInput{doc, ViewToggles{}, nullptr, ProjectFileForm::Save, local_now()});
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "cannot save %s: %s\n", qPrintable(path), e.what());
+        return false;
+    }
+    const double save_ms =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    std::fprintf(json, "{\"saved_project\":\"%s\",\"bytes\":%lld,\"ms\":%s}\n",
+                 QFileInfo(path).fileName().toUtf8().constData(), (long long)QFileInfo(path).size(),
+                 ms(save_ms).c_str());
+    std::fflush(json);
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -236,6 +281,21 @@ int main(int argc, char** argv) {
     const auto load_start = std::chrono::steady_clock::now();
     if (options.synthetic >= 0) {
         doc.points.replace(synthetic_points(options.synthetic, options.grid, options.seed));
+    } else if (is_project_file(options.input)) {
+        try {
+            ProjectFileData project = read_project_file(options.input);
+            doc.points.replace(std::move(project.points));
+            doc.completed_contours.replace(std::move(project.boundaries));
+            if (!options.interval_given)
+                doc.properties.contour_height = project.properties.contour_height;
+            if (!options.step_given)
+                doc.properties.thick_contour_step = project.properties.thick_contour_step;
+            if (!options.scale_given)
+                doc.properties.survey_scale = project.properties.survey_scale;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(options.input), e.what());
+            return 1;
+        }
     } else {
         QFile f(options.input);
         if (!f.open(QIODevice::ReadOnly)) {
@@ -252,7 +312,8 @@ int main(int argc, char** argv) {
     const double load_ms =
         std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - load_start).count();
 
-    menu_surface_create_contour_auto(ctx);
+    if (doc.completed_contours.empty())  // a project file may bring its own boundaries
+        menu_surface_create_contour_auto(ctx);
     if (doc.completed_contours.empty()) {
         std::fprintf(stderr, "no boundary: %s\n", qPrintable(shell.last_problem));
         return 1;
@@ -289,5 +350,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "cannot write %s\n", qPrintable(options.dump_tin));
         return 1;
     }
+    if (!options.save_project.isEmpty() && !save_plan(doc, options.save_project, json))
+        return 1;
     return 0;
 }
