@@ -131,11 +131,14 @@ private:
     std::vector<IndexPair> segments_;
 };
 
-// Two positions are the same end when each coordinate lies within 1e-08 + 1e-05 x |the
-// outline vertex's coordinate| of it.
+// Two positions are the same end when each coordinate lies within 1e-08 + 1e-05 m of the
+// outline vertex's. The tolerance is absolute: scaled by the coordinate, it would reach tens
+// of metres at survey northings and let a locked edge skip the crossing test of the outline
+// edges near its ends.
 bool same_end(const PlanPosition& p, const PlanPosition& outline_vertex) {
-    return std::fabs(p.east - outline_vertex.east) <= 1e-08 + 1e-05 * std::fabs(outline_vertex.east) &&
-           std::fabs(p.north - outline_vertex.north) <= 1e-08 + 1e-05 * std::fabs(outline_vertex.north);
+    constexpr double tolerance = 1e-08 + 1e-05;
+    return std::fabs(p.east - outline_vertex.east) <= tolerance &&
+           std::fabs(p.north - outline_vertex.north) <= tolerance;
 }
 
 // The last point of `points` bearing each of the given names.

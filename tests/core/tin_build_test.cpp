@@ -507,3 +507,35 @@ TEST_F(TinBuildTest, SurfaceBetweenLevelsStoresOneThickRecordWithoutLines) {
     EXPECT_TRUE(f.doc.elevation_contours[0].polylines.empty());
     EXPECT_TRUE(f.doc.elevation_contours[0].thick);
 }
+
+TEST_F(TinBuildTest, LockedEdgeNearTheOutlineStaysAConstraintAtSurveyCoordinates) {
+    // A square at survey coordinates and a locked edge a few metres inside its south side,
+    // with points on both sides of it. Its ends are distinct from every outline vertex, so it
+    // is no boundary edge and must be a constraint of the build (one flip cannot bring it back).
+    const double e0 = 512000.0, n0 = 6123000.0;
+    SurfaceBoundary ring{f.add("a", e0, n0), f.add("b", e0 + 40, n0), f.add("c", e0 + 40, n0 + 40),
+                         f.add("d", e0, n0 + 40)};
+    f.add("P", e0 + 2, n0 + 5, 1);
+    f.add("Q", e0 + 38, n0 + 5, 2);
+    f.add("m1", e0 + 12, n0 + 3, 3);
+    f.add("m2", e0 + 20, n0 + 7, 4);
+    f.add("m3", e0 + 28, n0 + 3.5, 5);
+    f.add("m4", e0 + 20, n0 + 25, 6);
+    f.doc.completed_contours.push_back(ring);
+    f.doc.locked_edges.insert(make_locked_edge("P", "Q"));
+
+    menu_surface_build_tin(f.ctx);
+
+    expect_tin_invariant(f.doc.tin_triangles, ring);
+    bool found = false;
+    for (const TinTriangle& t : f.doc.tin_triangles)
+        for (int i = 0; i < 3; ++i) {
+            const QString x = t[i]->name, y = t[(i + 1) % 3]->name;
+            found = found || (x == "P" && y == "Q") || (x == "Q" && y == "P");
+        }
+    EXPECT_TRUE(found);
+    double area = 0;
+    for (const TinTriangle& t : f.doc.tin_triangles)
+        area += triangle_area(t);
+    EXPECT_NEAR(area, 1600.0, 1e-6);
+}
