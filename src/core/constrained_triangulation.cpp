@@ -1,6 +1,7 @@
 #include "core/constrained_triangulation.h"
 
 #include <CGAL/Constrained_Delaunay_triangulation_2.h>
+#include <CGAL/Delaunay_triangulation_2.h>
 #include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
 #include <CGAL/Spatial_sort_traits_adapter_2.h>
 #include <CGAL/Triangulation_face_base_with_info_2.h>
@@ -9,6 +10,8 @@
 #include <CGAL/spatial_sort.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -125,4 +128,61 @@ std::vector<IndexTriple> constrained_delaunay_triangles(const std::vector<PlanPo
         out.push_back(t);
     }
     return out;
+}
+
+namespace {
+using DelaunayVb = CGAL::Triangulation_vertex_base_with_info_2<int, K>;
+using DelaunayTds = CGAL::Triangulation_data_structure_2<DelaunayVb>;
+using Delaunay = CGAL::Delaunay_triangulation_2<K, DelaunayTds>;
+}  // namespace
+
+std::vector<double> interpolate_on_delaunay(const std::vector<PlanSite>& sites,
+                                            const std::vector<PlanPosition>& queries,
+                                            double origin_east, double origin_north) {
+    if (sites.size() < 3)
+        throw std::invalid_argument("fewer than three positions to interpolate");
+    std::vector<std::pair<K::Point_2, int>> input;
+    input.reserve(sites.size());
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        input.emplace_back(K::Point_2(sites[i].east, sites[i].north), int(i));
+    Delaunay dt;
+    dt.insert(input.begin(), input.end());
+    if (dt.dimension() < 2)
+        throw std::invalid_argument("the positions are collinear");
+
+    auto barycentric = [&](Delaunay::Face_handle f, double x, double y) {
+        const PlanSite& a = sites[std::size_t(f->vertex(0)->info())];
+        const PlanSite& b = sites[std::size_t(f->vertex(1)->info())];
+        const PlanSite& c = sites[std::size_t(f->vertex(2)->info())];
+        const double x0 = a.east - origin_east, y0 = a.north - origin_north;
+        const double x1 = b.east - origin_east - x0, y1 = b.north - origin_north - y0;
+        const double x2 = c.east - origin_east - x0, y2 = c.north - origin_north - y0;
+        const double px = x - origin_east - x0, py = y - origin_north - y0;
+        const double det = x1 * y2 - x2 * y1;
+        if (det == 0.0)
+            return std::numeric_limits<double>::quiet_NaN();
+        const double l1 = (px * y2 - x2 * py) / det;
+        const double l2 = (x1 * py - px * y1) / det;
+        return (1.0 - l1 - l2) * a.height + l1 * b.height + l2 * c.height;
+    };
+
+    std::vector<double> heights(queries.size(), std::numeric_limits<double>::quiet_NaN());
+    Delaunay::Face_handle hint;
+    for (std::size_t k = 0; k < queries.size(); ++k) {
+        const PlanPosition& q = queries[k];
+        Delaunay::Locate_type lt;
+        int li = 0;
+        Delaunay::Face_handle f = dt.locate(K::Point_2(q.east, q.north), lt, li, hint);
+        if (lt == Delaunay::VERTEX) {
+            heights[k] = sites[std::size_t(f->vertex(li)->info())].height;
+        } else if (lt == Delaunay::FACE || lt == Delaunay::EDGE) {
+            if (dt.is_infinite(f))
+                f = f->neighbor(li);
+            if (!dt.is_infinite(f))
+                heights[k] = barycentric(f, q.east, q.north);
+        }
+        if (f != Delaunay::Face_handle() && !dt.is_infinite(f))
+            hint = f;
+    }
+    return heights;
 }

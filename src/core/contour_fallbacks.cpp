@@ -2,9 +2,7 @@
 
 #include "core/contours.h"
 
-#include <CGAL/Delaunay_triangulation_2.h>
-#include <CGAL/Exact_predicates_inexact_constructions_kernel.h>
-#include <CGAL/Triangulation_vertex_base_with_info_2.h>
+#include "core/constrained_triangulation.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,11 +155,6 @@ std::vector<ElevationContour> trace_levels(const std::vector<ContourSurfaceVerte
     return records;
 }
 
-using Kernel = CGAL::Exact_predicates_inexact_constructions_kernel;
-using VertexBase = CGAL::Triangulation_vertex_base_with_info_2<int, Kernel>;
-using Tds = CGAL::Triangulation_data_structure_2<VertexBase>;
-using Delaunay = CGAL::Delaunay_triangulation_2<Kernel, Tds>;
-
 }  // namespace
 
 std::vector<ElevationContour> trace_triangulation_contours(
@@ -199,33 +192,6 @@ std::vector<ElevationContour> trace_grid_contours(const std::vector<ContourSurfa
         nmax = std::max(nmax, p.north);
     }
 
-    std::vector<std::pair<Kernel::Point_2, int>> input;
-    input.reserve(sites.size());
-    for (std::size_t i = 0; i < sites.size(); ++i)
-        input.emplace_back(Kernel::Point_2(sites[i].east, sites[i].north), int(i));
-    Delaunay dt;
-    dt.insert(input.begin(), input.end());
-    if (dt.dimension() < 2)
-        throw std::invalid_argument("the positions are collinear");
-
-    // Linear interpolation on the Delaunay triangles, relative to the lowest corner;
-    // NaN outside the convex hull.
-    auto barycentric = [&](Delaunay::Face_handle f, double x, double y) {
-        const ContourSurfaceVertex& a = sites[std::size_t(f->vertex(0)->info())];
-        const ContourSurfaceVertex& b = sites[std::size_t(f->vertex(1)->info())];
-        const ContourSurfaceVertex& c = sites[std::size_t(f->vertex(2)->info())];
-        const double x0 = a.east - emin, y0 = a.north - nmin;
-        const double x1 = b.east - emin - x0, y1 = b.north - nmin - y0;
-        const double x2 = c.east - emin - x0, y2 = c.north - nmin - y0;
-        const double px = x - emin - x0, py = y - nmin - y0;
-        const double det = x1 * y2 - x2 * y1;
-        if (det == 0.0)
-            return std::numeric_limits<double>::quiet_NaN();
-        const double l1 = (px * y2 - x2 * py) / det;
-        const double l2 = (x1 * py - px * y1) / det;
-        return (1.0 - l1 - l2) * a.height + l1 * b.height + l2 * c.height;
-    };
-
     std::vector<double> xs(kGridNodes), ys(kGridNodes);
     const double dx = (emax - emin) / (kGridNodes - 1), dy = (nmax - nmin) / (kGridNodes - 1);
     for (int i = 0; i < kGridNodes; ++i) {
@@ -236,27 +202,19 @@ std::vector<ElevationContour> trace_grid_contours(const std::vector<ContourSurfa
     ys.back() = nmax;
 
     std::vector<ContourSurfaceVertex> nodes(std::size_t(kGridNodes) * kGridNodes);
-    Delaunay::Face_handle hint;
+    std::vector<PlanPosition> queries(nodes.size());
     for (int j = 0; j < kGridNodes; ++j)
         for (int i = 0; i < kGridNodes; ++i) {
-            ContourSurfaceVertex& node = nodes[std::size_t(j) * kGridNodes + std::size_t(i)];
-            node.east = xs[std::size_t(i)];
-            node.north = ys[std::size_t(j)];
-            node.height = std::numeric_limits<double>::quiet_NaN();
-            Delaunay::Locate_type lt;
-            int li = 0;
-            Delaunay::Face_handle f = dt.locate(Kernel::Point_2(node.east, node.north), lt, li, hint);
-            if (lt == Delaunay::VERTEX) {
-                node.height = sites[std::size_t(f->vertex(li)->info())].height;
-            } else if (lt == Delaunay::FACE || lt == Delaunay::EDGE) {
-                if (dt.is_infinite(f))
-                    f = f->neighbor(li);
-                if (!dt.is_infinite(f))
-                    node.height = barycentric(f, node.east, node.north);
-            }
-            if (f != Delaunay::Face_handle() && !dt.is_infinite(f))
-                hint = f;
+            const std::size_t k = std::size_t(j) * kGridNodes + std::size_t(i);
+            nodes[k].east = queries[k].east = xs[std::size_t(i)];
+            nodes[k].north = queries[k].north = ys[std::size_t(j)];
         }
+    std::vector<PlanSite> plan_sites(sites.size());
+    for (std::size_t i = 0; i < sites.size(); ++i)
+        plan_sites[i] = {sites[i].east, sites[i].north, sites[i].height};
+    const std::vector<double> heights = interpolate_on_delaunay(plan_sites, queries, emin, nmin);
+    for (std::size_t k = 0; k < nodes.size(); ++k)
+        nodes[k].height = heights[k];
 
     // Two triangles per grid cell; a triangle with a corner outside the hull is left out.
     std::vector<std::array<int, 3>> cells;
