@@ -6,6 +6,7 @@
 #include "core/app_context.h"
 #include "core/ports.h"
 
+#include <QImage>
 #include <QPoint>
 #include <QRegion>
 #include <QRect>
@@ -92,6 +93,10 @@ public:
     LayerCaches _layer_caches;
     QRegion _pending_cursor_region;   // cursor-area requests since the last paint
     bool _pending_other_request = false;  // any other repaint request since the last paint
+    // From this many edges, contour vertices or points a heavy layer of a frame is
+    // painted on worker threads (0 paints every layer that way).
+    std::size_t parallel_layer_min_items = 20000;
+    std::vector<QImage> _layer_buffers;  // the worker-painted parts, kept between frames
     // ==== end of painting =======================================================
 
     // ---- repaint states (navigation and presses call into them) -----------------

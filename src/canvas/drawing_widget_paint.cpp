@@ -2,6 +2,7 @@
 // the tool overlays and the drawn cross cursor.
 #include "canvas/drawing_widget.h"
 
+#include "canvas/layer_jobs.h"
 #include "canvas/painters.h"
 #include "canvas/theme_colors.h"
 
@@ -11,6 +12,8 @@
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <deque>
+#include <thread>
 
 namespace {
 
@@ -67,6 +70,28 @@ void draw_hachure_picks(QPainter& painter, const SceneState& st, const std::vect
         painter.setPen(dashed_6_4(chain_color, 2));
         painter.drawPolyline(screen_chain(st, lower));
     }
+}
+
+// Splits [0, n) into at most `parts` ranges of about equal weight.
+template <class Weight>
+std::vector<std::pair<std::size_t, std::size_t>> balanced_ranges(std::size_t n, int parts,
+                                                                 Weight&& weight) {
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        total += weight(i);
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t begin = 0;
+    double acc = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        acc += weight(i);
+        if (int(out.size()) + 1 < parts && acc >= total * double(out.size() + 1) / parts) {
+            out.emplace_back(begin, i + 1);
+            begin = i + 1;
+        }
+    }
+    if (begin < n)
+        out.emplace_back(begin, n);
+    return out;
 }
 
 }  // namespace
@@ -251,6 +276,69 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
 
     painter.fillRect(rect, ctx.colors.background);
 
+    // The heavy layers of a large plan (TIN edges, vector contours, points and labels)
+    // start on worker threads now and are drawn at their places in the order below.
+    const std::vector<TinEdge>& tin_edges = _get_tin_edges();
+    static const std::vector<ContourPath> kNoContours;
+    const bool contours_on =
+        !interacting && !doc_.elevation_contours.empty() && tg.show_contours && st.valid;
+    const std::vector<ContourPath>& contour_paths = contours_on ? _get_contour_paths() : kNoContours;
+    const std::vector<PointEntry>& point_entries = _get_points_cache();
+    const QSet<QString> hidden = hidden_point_names(tg, doc_.structural_lines);
+
+    const int cores = std::max(1, int(std::thread::hardware_concurrency()));
+    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const bool aa = !interacting;
+    std::deque<LayerJob> tin_jobs, contour_jobs, point_jobs;
+    std::size_t buffers_used = 0;
+    if (_layer_buffers.size() < 10)
+        _layer_buffers.resize(10);
+    auto buffer = [&]() -> QImage& { return _layer_buffers[buffers_used++]; };
+    if (st.valid && cores > 1) {
+        const std::size_t min_items = parallel_layer_min_items;
+        if (tg.show_tin_surface && !tin_edges.empty() && tin_edges.size() >= min_items) {
+            const int parts = std::min(cores, tin_edges.size() >= 8 * std::max<std::size_t>(min_items, 1) ? 4 : 2);
+            for (const auto& r : balanced_ranges(tin_edges.size(), parts, [](std::size_t) { return 1.0; })) {
+                const TinEdge* first = tin_edges.data() + r.first;
+                const TinEdge* last = tin_edges.data() + r.second;
+                tin_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, first, last](QPainter& p) {
+                    paint_tin_edges(p, ctx, first, last);
+                });
+            }
+        }
+        std::size_t contour_vertices = 0;
+        for (const ContourPath& c : contour_paths)
+            contour_vertices += c.vertices.size();
+        if (!contour_paths.empty() && contour_vertices >= min_items) {
+            const int parts = std::min(cores, 4);
+            const auto ranges = balanced_ranges(contour_paths.size(), parts, [&](std::size_t i) {
+                return double(contour_paths[i].vertices.size());
+            });
+            for (const auto& r : ranges) {
+                const ContourPath* first = contour_paths.data() + r.first;
+                const ContourPath* last = contour_paths.data() + r.second;
+                contour_jobs.emplace_back(buffer(), rect, dpr, true, [ctx, first, last](QPainter& p) {
+                    paint_vector_contours(p, ctx, first, last);
+                });
+            }
+        }
+        if (tg.show_points && !point_entries.empty() && point_entries.size() >= min_items) {
+            const std::vector<PointEntry>* entries = &point_entries;
+            const QSet<QString>* hidden_names = &hidden;
+            point_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, entries, hidden_names](QPainter& p) {
+                paint_points(p, ctx, *entries, *hidden_names, PointParts::Dots);
+            });
+            if (!interacting)
+                point_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, entries, hidden_names](QPainter& p) {
+                    paint_points(p, ctx, *entries, *hidden_names, PointParts::Labels);
+                });
+        }
+    }
+    auto draw_jobs = [&](std::deque<LayerJob>& jobs) {
+        for (LayerJob& job : jobs)
+            guarded(painter, [&] { job.draw_into(painter); });
+    };
+
     // Boundaries and the manual boundary tool's picks.
     if (tg.show_surface_contours && st.valid) {
         guarded(painter, [&] {
@@ -301,7 +389,10 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             draw_hachure_picks(painter, st, t.slope_upper_points, t.slope_lower_points, kBlack);
         });
 
-    guarded(painter, [&] { paint_tin_edges(painter, ctx, _get_tin_edges()); });
+    if (!tin_jobs.empty())
+        draw_jobs(tin_jobs);
+    else
+        guarded(painter, [&] { paint_tin_edges(painter, ctx, tin_edges); });
     guarded(painter, [&] {
         std::optional<int> selected;
         if (t.struct_line_delete_active)
@@ -354,8 +445,10 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
 
     // Contours. Pan and wheel steps show none; otherwise the smoothed vector paths
     // (the fast path draws them too until it has rasters of its own).
-    if (!interacting && !doc_.elevation_contours.empty() && tg.show_contours && st.valid)
-        guarded(painter, [&] { paint_vector_contours(painter, ctx, _get_contour_paths()); });
+    if (!contour_jobs.empty())
+        draw_jobs(contour_jobs);
+    else if (contours_on)
+        guarded(painter, [&] { paint_vector_contours(painter, ctx, contour_paths); });
     (void)fast_path;
 
     if (!interacting && tg.show_grid && !doc_.grid_nodes.empty())
@@ -363,10 +456,10 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
 
     guarded(painter, [&] { draw_cross_cursor(painter); });
 
-    guarded(painter, [&] {
-        const QSet<QString> hidden = hidden_point_names(tg, doc_.structural_lines);
-        paint_points(painter, ctx, _get_points_cache(), hidden);
-    });
+    if (!point_jobs.empty())
+        draw_jobs(point_jobs);
+    else
+        guarded(painter, [&] { paint_points(painter, ctx, point_entries, hidden); });
 
     // Delete rectangle with the points inside it.
     if (t.delete_rect_mode && st.valid)

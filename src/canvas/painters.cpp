@@ -59,8 +59,13 @@ std::optional<QRectF> world_cull_box(const SceneState& state, double margin) {
 }
 
 void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vector<TinEdge>& edges) {
+    paint_tin_edges(painter, ctx, edges.data(), edges.data() + edges.size());
+}
+
+void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const TinEdge* first,
+                     const TinEdge* last) {
     const SceneState& st = ctx.state;
-    if (!st.valid || !ctx.toggles.show_tin_surface || edges.empty())
+    if (!st.valid || !ctx.toggles.show_tin_surface || first == last)
         return;
     const auto box = world_cull_box(st, 100.0);
     if (!box)
@@ -71,8 +76,9 @@ void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vect
     // The kept edges are stroked in one call, in widget pixels: the same pixels as the
     // world path with a cosmetic pen, without building a path per frame.
     std::vector<QLineF> lines;
-    lines.reserve(edges.size());
-    for (const TinEdge& e : edges) {
+    lines.reserve(std::size_t(last - first));
+    for (const TinEdge* it = first; it != last; ++it) {
+        const TinEdge& e = *it;
         const double ea = e.a.x(), eb = e.b.x(), na = e.a.y(), nb = e.b.y();
         if (std::max(ea, eb) < min_e || std::min(ea, eb) > max_e || std::max(na, nb) < min_n ||
             std::min(na, nb) > max_n)
@@ -287,7 +293,7 @@ void draw_labels(QPainter& painter, const QFont& font,
 }  // namespace
 
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
-                  const QSet<QString>& hidden) {
+                  const QSet<QString>& hidden, PointParts parts) {
     const SceneState& st = ctx.state;
     if (!st.valid || !ctx.toggles.show_points || points.empty())
         return;
@@ -313,11 +319,13 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
         return;
 
     painter.save();
-    painter.setPen(QPen(ctx.colors.point, std::max(1, ctx.point_size)));
-    painter.drawPoints(screen.data(), static_cast<int>(screen.size()));
+    if (parts != PointParts::Labels) {
+        painter.setPen(QPen(ctx.colors.point, std::max(1, ctx.point_size)));
+        painter.drawPoints(screen.data(), static_cast<int>(screen.size()));
+    }
 
     const ViewToggles& t = ctx.toggles;
-    if (!ctx.interacting &&
+    if (parts != PointParts::Dots && !ctx.interacting &&
         (t.show_point_names || t.show_point_heights || t.show_point_descriptions)) {
         const double d = parse_number_or(ctx.survey_scale, 1000.0);
         const LabelMetrics m = label_metrics(d, st.scale);
@@ -415,8 +423,13 @@ void flatten_contour(const Polyline& v, const ScreenMap& map, const QRectF& view
 
 void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
                            const std::vector<ContourPath>& paths) {
+    paint_vector_contours(painter, ctx, paths.data(), paths.data() + paths.size());
+}
+
+void paint_vector_contours(QPainter& painter, const PaintContext& ctx, const ContourPath* first,
+                           const ContourPath* last) {
     const SceneState& st = ctx.state;
-    if (!st.valid || paths.empty())
+    if (!st.valid || first == last)
         return;
     const auto box = world_cull_box(st, 100.0);
     QPen thin = cosmetic_pen(ctx.colors.contour_thin, 1);
@@ -435,7 +448,8 @@ void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
     const double kThinStep = 1.0, kThickStep = 2.0;
     QPolygonF screen;
     int current = -1;
-    for (const ContourPath& c : paths) {
+    for (const ContourPath* it = first; it != last; ++it) {
+        const ContourPath& c = *it;
         if (box) {
             const QRectF& b = c.bounds;
             if (b.right() < box->left() || b.left() > box->right() || b.bottom() < box->top() ||

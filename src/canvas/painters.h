@@ -32,6 +32,9 @@ std::optional<QRectF> world_cull_box(const SceneState& state, double margin);
 
 // TIN edges, 1 px, culled against the widget grown by 100 px.
 void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vector<TinEdge>& edges);
+// The same for the edges [first, last) (a part of the list, painted on its own).
+void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const TinEdge* first,
+                     const TinEdge* last);
 
 // Base polylines (2 px), the line picked for deletion (4 px) and the generated points
 // that a survey point of the frame's point list still names.
@@ -58,9 +61,11 @@ QString point_label_text(const Point& point, const ViewToggles& toggles);
 // every (n / 1500)-th starting with the first.
 int point_thinning_step(std::size_t n, bool interacting);
 
-// Survey points (dots) and, outside interaction, their labels.
+// Survey points (dots) and, outside interaction, their labels; parts picks one of the
+// two when they are painted separately (dots first, labels over them).
+enum class PointParts { DotsAndLabels, Dots, Labels };
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
-                  const QSet<QString>& hidden);
+                  const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels);
 
 // Grid crosses, 1 px.
 void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses);
@@ -68,6 +73,8 @@ void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<Gr
 // Smoothed contours: index 2 px, others 1 px, culled against the widget grown by 100 px.
 void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
                            const std::vector<ContourPath>& paths);
+void paint_vector_contours(QPainter& painter, const PaintContext& ctx, const ContourPath* first,
+                           const ContourPath* last);
 
 // Closed rings through the boundaries' points (rings of fewer than 2 points skipped).
 void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,

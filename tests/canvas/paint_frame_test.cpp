@@ -387,3 +387,44 @@ TEST_F(PaintFixture, ModeArrowStaysInsideTheWidget) {
     w().tools.delete_point_mode = false;
     EXPECT_TRUE(near(render().pixelColor(787, 318), kWhite, 0));
 }
+
+TEST_F(PaintFixture, WorkerPaintedLayersGiveTheSameFrame) {
+    // A small plan with every heavy layer: TIN, thin and index contours, points, labels.
+    std::vector<PointPtr> grid;
+    for (int r = 0; r <= 10; ++r)
+        for (int c = 0; c <= 14; ++c)
+            grid.push_back(add_point(QString::number(r * 15 + c), 50.0 * c, 50.0 * r, r + c));
+    for (int r = 0; r < 10; ++r)
+        for (int c = 0; c < 14; ++c) {
+            const auto at_rc = [&](int rr, int cc) { return grid[std::size_t(rr * 15 + cc)]; };
+            doc.tin_triangles.push_back({at_rc(r, c), at_rc(r, c + 1), at_rc(r + 1, c + 1)});
+            doc.tin_triangles.push_back({at_rc(r, c), at_rc(r + 1, c + 1), at_rc(r + 1, c)});
+        }
+    for (int k = 0; k < 12; ++k) {
+        ElevationContour c;
+        c.elevation = k;
+        c.thick = k % 5 == 0;
+        c.polylines = {{{10.0 + 40 * k, 20}, {30.0 + 40 * k, 200}, {60.0 + 40 * k, 260}, {20.0 + 40 * k, 480}}};
+        doc.elevation_contours.push_back(c);
+    }
+    shell.toggles.show_point_names = true;
+    shell.toggles.show_point_heights = true;
+
+    for (const bool interacting : {false, true}) {
+        SCOPED_TRACE(interacting ? "interacting" : "normal");
+        w()._interacting = interacting;
+        w().parallel_layer_min_items = std::size_t(-1);
+        const QImage sequential = render();
+        w().parallel_layer_min_items = 0;
+        const QImage parallel = render();
+        int worst = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const QColor a = sequential.pixelColor(x, y), b = parallel.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_FALSE(near(at(parallel, 100, 50), kWhite, 0));  // something was drawn at all
+    }
+}

@@ -1,0 +1,72 @@
+#include "canvas/layer_jobs.h"
+
+#include <QThread>
+#include <QThreadPool>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The paint workers stay alive between frames (so their allocator arenas and glyph
+// caches are reused) and are kept apart from any other pool.
+QThreadPool& paint_pool() {
+    static QThreadPool* pool = [] {
+        auto* p = new QThreadPool;
+        p->setMaxThreadCount(std::max(2, std::min(8, QThread::idealThreadCount())));
+        p->setExpiryTimeout(-1);
+        return p;
+    }();
+    return *pool;
+}
+
+}  // namespace
+
+LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
+                   std::function<void(QPainter&)> paint)
+    : buffer_(&buffer), rect_(rect) {
+    auto promise = std::make_shared<std::promise<bool>>();
+    result_ = promise->get_future();
+    try {
+        const QSize size(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
+        if (buffer.size() != size || buffer.format() != QImage::Format_ARGB32_Premultiplied)
+            buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+        if (buffer.isNull()) {
+            promise->set_value(false);
+            return;
+        }
+        buffer.setDevicePixelRatio(dpr);
+    } catch (...) {
+        promise->set_value(false);
+        return;
+    }
+    QImage* image = &buffer;
+    paint_pool().start([promise, image, rect, antialias, paint = std::move(paint)] {
+        bool ok = false;
+        try {
+            image->fill(Qt::transparent);
+            QPainter painter(image);
+            painter.translate(-rect.topLeft());
+            painter.setRenderHint(QPainter::Antialiasing, antialias);
+            try {
+                paint(painter);
+            } catch (...) {
+            }
+            painter.end();
+            ok = true;
+        } catch (...) {
+        }
+        promise->set_value(ok);
+    });
+}
+
+LayerJob::~LayerJob() {
+    if (result_.valid())
+        result_.wait();
+}
+
+void LayerJob::draw_into(QPainter& painter) {
+    if (!result_.valid())
+        return;
+    if (result_.get())
+        painter.drawImage(QPointF(rect_.topLeft()), *buffer_);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QImage>
+#include <QPainter>
+#include <QRect>
+#include <functional>
+#include <future>
+#include <memory>
+
+// A part of a frame painted on a worker thread into a transparent image of the frame's
+// rectangle, then drawn into the frame at its place in the paint order. Source-over
+// compositing is associative, so the frame looks as if the part had been painted in
+// sequence. The job only reads data that the GUI thread leaves alone until the frame
+// is done (the layer caches and the document).
+class LayerJob {
+public:
+    // buffer: an image the caller keeps between frames (resized here when needed); it
+    // must outlive the job.
+    LayerJob(QImage& buffer, const QRect& rect, qreal device_pixel_ratio, bool antialias,
+             std::function<void(QPainter&)> paint);
+    LayerJob(LayerJob&&) = default;
+    LayerJob& operator=(LayerJob&&) = default;
+    ~LayerJob();
+
+    // Waits for the part and draws it; a part that failed draws nothing.
+    void draw_into(QPainter& painter);
+
+private:
+    QImage* buffer_ = nullptr;
+    QRect rect_;
+    std::future<bool> result_;
+};
