@@ -436,7 +436,7 @@ public:
     }
 
 private:
-    void remember(const std::string& name, const PointPtr& p) { names_.emplace(name, p); }
+    void remember(const std::string& name, const PointPtr& p) { names_.try_emplace(name, p); }
 
     PointPtr first_named(const std::string& name) const {
         const auto it = names_.find(name);
