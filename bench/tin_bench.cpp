@@ -6,7 +6,7 @@
 //             [--dump-contours FILE.json] [--dump-tin FILE.json] [--save-project FILE.json]
 //   tin_bench --synthetic N [--grid] [--seed S] [same options]
 //
-// INPUT is a points text file or a project file (read with the project reader: its
+// INPUT is a points file (text, DXF or GeoJSON) or a project file (read with the project reader: its
 // points, boundaries and contour properties; the TIN is built anew). --save-project
 // writes the built plan with the project writer, named and placed after FILE.
 
@@ -220,13 +220,16 @@ std::string tin_json(const ProjectDocument& doc) {
     return out + "]\n";
 }
 
-// A project file starts with an object; a points text file never does.
+// A project file is a JSON object that opens with its "project_info" member; a GeoJSON
+// file is an object without one. Only the head is read, since a project can be gigabytes.
 bool is_project_file(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray head = f.read(4096).trimmed();
-    return head.startsWith('{') || head.startsWith("\xEF\xBB\xBF{");
+    QByteArray head = f.read(4096).trimmed();
+    if (head.startsWith("\xEF\xBB\xBF"))
+        head = head.mid(3).trimmed();
+    return head.startsWith('{') && head.contains("\"project_info\"");
 }
 
 // Writes the plan with the project writer under FILE's name and folder.
@@ -302,7 +305,16 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(options.input));
             return 1;
         }
-        PointReadResult read = read_text_points(f.readAll());
+        const QByteArray bytes = f.readAll();
+        PointReadResult read;
+        switch (point_file_kind(options.input, bytes)) {
+        case PointFileKind::Dxf: read = read_dxf_points(bytes); break;
+        case PointFileKind::GeoJson: read = read_geojson_points(bytes, 0); break;
+        case PointFileKind::Other:
+            read.error = QStringLiteral("neither GeoJSON nor a project file");
+            break;
+        case PointFileKind::Text: read = read_text_points(bytes); break;
+        }
         if (!read.ok) {
             std::fprintf(stderr, "cannot read %s: %s\n", qPrintable(options.input), qPrintable(read.error));
             return 1;
