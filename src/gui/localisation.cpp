@@ -1,5 +1,7 @@
 #include "gui/localisation.h"
 
+#include "core/language.h"
+
 namespace localisation {
 
 namespace {
@@ -55,15 +57,7 @@ const CommandPhrase kCommandPhrases[] = {
 }  // namespace
 
 QString tr(const QString& language, const QString& ru, const QString& en, const QString& zh) {
-    const QString value = or_russian(language).trimmed();
-    const QString lower = value.toLower();
-    if (lower.contains(QStringLiteral("рус")) || value == QLatin1String("Russian"))
-        return ru;
-    if (lower.contains(QStringLiteral("eng")) || lower.contains(QStringLiteral("англ")))
-        return en;
-    if (lower.contains(QStringLiteral("китай")) || value.contains(QStringLiteral("中")))
-        return zh;
-    return ru;
+    return choose_translation(language, ru, en, zh);
 }
 
 QString lang_code(const QString& language) {

@@ -1,5 +1,7 @@
 #include "support/fake_ports.h"
 
+#include "core/language.h"
+
 void FakeShell::show_information(const QString& title, const QString& text) {
     boxes.push_back({QStringLiteral("information"), title, text});
 }
@@ -44,14 +46,7 @@ QString FakeShell::get_existing_directory(const QString&, const QString& directo
 }
 void FakeShell::show_status(const QString& text, int) { statuses << text; }
 QString FakeShell::tr(const QString& ru, const QString& en, const QString& zh) const {
-    const QString lang = global_settings.language.trimmed().toLower();
-    if (lang.isEmpty() || lang.contains(QStringLiteral("рус")))
-        return ru;
-    if (lang.contains(QStringLiteral("eng")) || lang.contains(QStringLiteral("англ")))
-        return en;
-    if (lang.contains(QStringLiteral("китай")) || lang.contains(QStringLiteral("中")))
-        return zh;
-    return ru;
+    return choose_translation(global_settings.language, ru, en, zh);
 }
 void FakeShell::set_window_title(const QString& title) { titles << title; }
 bool FakeShell::edit_project_properties() {
