@@ -276,6 +276,14 @@ std::optional<long long> integer_group(const Entity& e, int code, const Quoter& 
     return value;
 }
 
+// The integer value of the first group with a code, when the entity has one.
+std::optional<long long> first_integer_group(const Entity& e, int code, const Quoter& quoter) {
+    for (const Group& g : e.groups)
+        if (g.code == code)
+            return integer_of(g, quoter);
+    return std::nullopt;
+}
+
 std::optional<double> number_group(const Entity& e, int code) {
     std::optional<double> value;
     for (const Group& g : e.groups)
@@ -479,7 +487,8 @@ private:
             for (const Vertex& v : {a, b, d, last})
                 add(v, true);
         } else if (t == "MESH") {
-            check_count(e, integer_group(e, 92, quoter_), c.of(10).size(), "vertices");
+            // The vertex count is the first 92; a later one counts property overrides.
+            check_count(e, first_integer_group(e, 92, quoter_), c.of(10).size(), "vertices");
             for (const Vertex& v : c.of(10))
                 add(v, true);
         } else if (t == "CIRCLE" || t == "ARC" || t == "ELLIPSE") {

@@ -156,4 +156,15 @@ TEST(DxfPoints, CountsThatAgreeAndSpecialCases) {
     const PointReadResult r = read_dxf_points(wrong_mesh);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.error.contains("MESH declares 3 vertices but holds 1")) << r.error.toStdString();
+
+    // A mesh with property overrides: their count is a second 92 after the face and edge
+    // lists, and it says nothing about the vertices.
+    const QByteArray mesh_with_overrides =
+        "  0\nSECTION\n  2\nENTITIES\n"
+        "  0\nMESH\n 71\n2\n 72\n0\n 91\n0\n 92\n2\n"
+        " 10\n1\n 20\n2\n 30\n3\n 10\n4\n 20\n5\n 30\n6\n"
+        " 93\n3\n 90\n2\n 90\n0\n 90\n1\n 94\n0\n 95\n0\n"
+        " 90\n1\n 91\n0\n 92\n5\n 90\n0\n"
+        "  0\nENDSEC\n  0\nEOF\n";
+    expect_points(read_dxf_points(mesh_with_overrides), {{1, 2, 3}, {4, 5, 6}}, "overrides");
 }
