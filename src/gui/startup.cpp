@@ -23,8 +23,13 @@ namespace {
 void log_failure(const char* tag) {
     const crash_hook::CaughtError error = crash_hook::current_error();
     QStringList lines{QString::fromLatin1(tag)};
-    lines += crash_hook::error_report(error.type_name, error.message)
-                 .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    // Every line of the report, empty ones inside a message included; only the line
+    // break that ends the report adds no line of its own.
+    QStringList report = crash_hook::error_report(error.type_name, error.message)
+                             .split(QLatin1Char('\n'));
+    if (!report.isEmpty() && report.last().isEmpty())
+        report.removeLast();
+    lines += report;
     try {
         debug_log::block(lines);
     } catch (...) {

@@ -136,6 +136,20 @@ TEST(Startup, FailingLoopLogsAndExitsWithOne) {
               QByteArray("\n[STARTUP][APP_EXEC_FAILED]\nstd::logic_error: loop broke\n\n"));
 }
 
+TEST(Startup, MultiLineMessageKeepsItsEmptyLinesInTheBlock) {
+    TempCwd cwd;
+    Recorded rec;
+    startup::Hooks hooks = test_hooks(rec);
+    hooks.make_window = []() -> std::unique_ptr<QMainWindow> {
+        throw std::runtime_error("first\n\nthird");
+    };
+    EXPECT_EQ(startup::run(hooks), 1);
+    EXPECT_EQ(cwd.read(debug_log::file_name()),
+              QByteArray("\n[STARTUP][MAINWINDOW_FAILED]\nstd::runtime_error: first\n\nthird\n\n"));
+    ASSERT_EQ(rec.boxes.size(), 1u);
+    EXPECT_EQ(rec.boxes[0].second, QString("Не удалось создать главное окно:\nfirst\n\nthird"));
+}
+
 TEST(Startup, SplashFinishesAndClosingTheWindowEndsTheLoop) {
     TempCwd cwd;
     QFile::copy(QStringLiteral(MIRVEL_TEST_DATA "/../../banner.png"), cwd.file("banner.png"));
