@@ -344,4 +344,115 @@ TEST_F(Nav, EnterAndLeaveSetThePointer) {
     EXPECT_EQ(w.cursor().shape(), Qt::BlankCursor);
 }
 
+// ---- pointer moves, wheel and Escape in the tools that navigation serves -----------------
+
+TEST_F(Nav, DeleteRectangleCornerFollowsThePointerWithoutReadout) {
+    w.start_delete_rect_mode();
+    // Before a first corner a move only tracks the pointer, and a middle drag does not pan.
+    press(w, QPoint(400, 300), Qt::MiddleButton);
+    move(w, QPoint(430, 320), Qt::MiddleButton);
+    release(w, QPoint(430, 320), Qt::MiddleButton);
+    EXPECT_EQ(w.offset_x(), 0.0);
+    EXPECT_FALSE(w.tools.delete_rect_end);
+    EXPECT_EQ(w.mouse_position, QPointF(430, 320));
+    EXPECT_TRUE(f.shell.statusbar_coords.empty());
+
+    w.tools.delete_rect_start = QPoint(100, 100);
+    move(w, QPoint(200, 250));
+    ASSERT_TRUE(w.tools.delete_rect_end);
+    EXPECT_EQ(*w.tools.delete_rect_end, QPoint(200, 250));
+    ASSERT_TRUE(w.tools.delete_rect_world_end);
+    EXPECT_EQ(*w.tools.delete_rect_world_end, *w.screen_to_world_coordinates(QPoint(200, 250)));
+    EXPECT_TRUE(f.shell.statusbar_coords.empty());  // no coordinate readout in this tool
+
+    // With a first corner a middle drag pans, and the moving corner follows the pointer.
+    press(w, QPoint(200, 250), Qt::MiddleButton);
+    move(w, QPoint(230, 270), Qt::MiddleButton);
+    EXPECT_EQ(w.offset_x(), 30.0);
+    EXPECT_EQ(w.offset_y(), -20.0);
+    EXPECT_EQ(*w.tools.delete_rect_end, QPoint(230, 270));
+    release(w, QPoint(230, 270), Qt::MiddleButton);
+    EXPECT_EQ(f.doc.undo_stack.size(), 1u);
+}
+
+TEST_F(Nav, WheelKeepsTheDeleteRectangleOnTheGround) {
+    w.start_delete_rect_mode();
+    const QPoint a(100, 100), b(300, 250);
+    w.tools.delete_rect_start = a;
+    w.tools.delete_rect_end = b;
+    w.tools.delete_rect_world_start = w.screen_to_world_coordinates(a);
+    w.tools.delete_rect_world_end = w.screen_to_world_coordinates(b);
+    wheel(w, QPoint(400, 300), +1);
+    EXPECT_EQ(*w.tools.delete_rect_start,
+              *w.world_to_screen_coordinates(w.tools.delete_rect_world_start));
+    EXPECT_EQ(*w.tools.delete_rect_end,
+              *w.world_to_screen_coordinates(w.tools.delete_rect_world_end));
+    EXPECT_NE(*w.tools.delete_rect_start, a);
+
+    // Without both world corners the screen corners stay where they are.
+    w.tools.delete_rect_world_end.reset();
+    const QPoint kept = *w.tools.delete_rect_start;
+    wheel(w, QPoint(400, 300), +1);
+    EXPECT_EQ(*w.tools.delete_rect_start, kept);
+}
+
+TEST_F(Nav, ManualBoundaryPansAndReportsCoordinates) {
+    w.enter_contour_selection_mode();
+    move(w, QPoint(60, 540));
+    ASSERT_EQ(f.shell.statusbar_coords.size(), 1u);
+    press(w, QPoint(60, 540), Qt::MiddleButton);
+    move(w, QPoint(90, 560), Qt::MiddleButton);
+    EXPECT_EQ(w.offset_x(), 30.0);
+    EXPECT_EQ(w.offset_y(), -20.0);
+    EXPECT_EQ(f.shell.statusbar_coords.size(), 2u);
+    EXPECT_EQ(w.mouse_position, QPointF(90, 560));
+    release(w, QPoint(90, 560), Qt::MiddleButton);
+    EXPECT_TRUE(w.tools.contour_selection_mode);
+}
+
+TEST_F(Nav, EscapeEndsTheFirstOfManualBoundaryZoomWindowAndForest) {
+    struct Case {
+        const char* name;
+        bool contour, zoom, forest, grass;
+        bool contour_after, zoom_after, forest_after, grass_after;
+    };
+    const Case cases[] = {
+        {"boundary_first", true, true, true, false, false, true, true, false},
+        {"zoom_before_forest", false, true, true, false, false, false, true, false},
+        {"forest_alone", false, false, true, false, false, false, false, false},
+        {"grass_stays", false, false, false, true, false, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        w.tools = ToolState();
+        w.tools.contour_selection_mode = c.contour;
+        w.tools.zoom_window_mode = c.zoom;
+        w.tools.forest_contour_mode = c.forest;
+        w.tools.grass_contour_mode = c.grass;
+        key(w, Qt::Key_Escape);
+        EXPECT_EQ(w.tools.contour_selection_mode, c.contour_after);
+        EXPECT_EQ(w.tools.zoom_window_mode, c.zoom_after);
+        EXPECT_EQ(w.tools.forest_contour_mode, c.forest_after);
+        EXPECT_EQ(w.tools.grass_contour_mode, c.grass_after);
+    }
+}
+
+TEST(NavNoPoints, ZoomWindowScalesAboutTheRectangleCentre) {
+    TempCwd cwd;
+    CanvasFixture f(800, 600);
+    DrawingWidget& w = f.w();
+    w.set_view(2.0, 10.0, -5.0);
+    w.start_zoom_window();
+    press(w, QPoint(100, 100));
+    EXPECT_FALSE(w.tools.zoom_window_world_start);
+    press(w, QPoint(299, 199));  // 200 x 100 px, centre (200, 150)
+    const double factor = std::min(800.0 / (1.1 * 200.0), 600.0 / (1.1 * 100.0));
+    EXPECT_DOUBLE_EQ(w.zoom_factor(), 2.0 * factor);
+    EXPECT_DOUBLE_EQ(w.offset_x(), 10.0 - (200.0 - 400.0) * factor);
+    EXPECT_DOUBLE_EQ(w.offset_y(), -5.0 - (150.0 - 300.0) * factor);
+    EXPECT_EQ(f.doc.undo_stack.size(), 1u);
+    EXPECT_FALSE(f.doc.project_dirty);
+    EXPECT_FALSE(w.tools.zoom_window_mode);
+}
+
 }  // namespace
