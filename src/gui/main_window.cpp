@@ -399,7 +399,9 @@ void MainWindow::init_toolbar() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    bool close = true;
+    // As with File > Exit, an error on the way out (in the question or the save) keeps
+    // the window open, so unsaved work is not closed away.
+    bool close = false;
     crash_hook::run_guarded([&] { close = confirm_exit(); });
     if (close)
         event->accept();

@@ -308,6 +308,25 @@ TEST_F(WindowTest, CloseButtonTakesTheSamePath) {
     EXPECT_EQ(questions.size(), 2u);
 }
 
+TEST_F(WindowTest, ASaveThatRaisesKeepsTheWindowOpenOnBothPaths) {
+    build();
+    std::vector<QString> hook_boxes;
+    crash_hook::set_box_function(
+        [&](const QString&, const QString& text) { hook_boxes.push_back(text); });
+    open_project_with_points(true);
+    w->hooks.save_project = []() -> bool { throw std::runtime_error("disk gone"); };
+    answers = {Answer::Yes, Answer::Yes};
+    QCloseEvent close;
+    QApplication::sendEvent(w.get(), &close);
+    EXPECT_FALSE(close.isAccepted());
+    act("exit_action")->trigger();
+    crash_hook::reset_box_function();
+    EXPECT_EQ(quits, 0);
+    EXPECT_FALSE(settings_written());
+    ASSERT_EQ(hook_boxes.size(), 2u);
+    EXPECT_EQ(hook_boxes[0], QString("Необработанная ошибка: disk gone"));
+}
+
 TEST_F(WindowTest, NoQuestionWithoutDirtyPointsInAnOpenProject) {
     struct Case {
         bool dirty, points, open;
