@@ -218,6 +218,25 @@ TEST_F(WindowTest, ViewTogglesDefaultsAndMirror) {
     EXPECT_FALSE(w->view_toggles().show_contours);
 }
 
+TEST_F(WindowTest, EveryViewToggleRefreshesTheCanvas) {
+    build();
+    w->document().points.push_back(make_point("1", 100.0, 200.0, 10.0));
+    DrawingWidget* canvas = w->drawing_widget();
+    for (const char* field :
+         {"action_points", "action_point_name", "action_point_height", "action_point_desc",
+          "action_structure_lines", "action_surface_contours", "action_tin_surface",
+          "action_contours", "action_symbols", "action_grid"}) {
+        canvas->_get_points_cache();
+        canvas->_interacting = true;
+        ASSERT_TRUE(canvas->_layer_caches.points.handle().has_value());
+        const bool before = act(field)->isChecked();
+        act(field)->trigger();
+        EXPECT_NE(act(field)->isChecked(), before) << field;
+        EXPECT_FALSE(canvas->_layer_caches.points.handle().has_value()) << field;
+        EXPECT_FALSE(canvas->_interacting) << field;
+    }
+}
+
 // ---- enable rule ---------------------------------------------------------------------------------
 
 TEST_F(WindowTest, EnableRule) {
