@@ -100,8 +100,7 @@ public:
     // ==== end of painting =======================================================
 
     // ---- repaint states (navigation and presses call into them) -----------------
-    // Simple bodies live in navigation_repaint_states.cpp until the paint pipeline
-    // defines them itself (then that file goes).
+    // Defined with the paint pipeline in drawing_widget_paint.cpp.
     void _begin_interaction();
     void _end_interaction();
     void _enter_fast_path(int ms = 200);
