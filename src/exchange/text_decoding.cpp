@@ -39,7 +39,10 @@ DecodedText decode_point_text(const QByteArray& bytes) {
             text->remove(0, 1);
         return {*text, TextEncoding::Utf8};
     }
-    if (auto text = decode_cp1251_strict(bytes))
+    // A file that starts with the mark but is not valid UTF-8 further on: the mark is still
+    // no part of the text, whichever code page the rest is read in.
+    const QByteArray body = bytes.startsWith(kUtf8Bom) ? bytes.mid(kUtf8Bom.size()) : bytes;
+    if (auto text = decode_cp1251_strict(body))
         return {*text, TextEncoding::Cp1251};
-    return {decode_latin1(bytes), TextEncoding::Latin1};
+    return {decode_latin1(body), TextEncoding::Latin1};
 }

@@ -121,8 +121,16 @@ TEST(TextDecoding, LeadingBomIsDroppedSoTheFirstNameStaysClean) {
     ASSERT_EQ(r.points.size(), 2u);
     EXPECT_EQ(r.points[0]->name, "P1");
     // Only a leading mark is a byte-order mark.
-    const DecodedText d = decode_point_text("A\xEF\xBB\xBF");
+    DecodedText d = decode_point_text("A\xEF\xBB\xBF");
     EXPECT_EQ(d.text, QString("A") + QChar(0xFEFF));
+
+    // A marked file that is not UTF-8 after all loses the mark in the fallbacks too.
+    d = decode_point_text("\xEF\xBB\xBF\xCF\xE8\xEA\xE5\xF2 1 2 3");
+    EXPECT_EQ(d.encoding, TextEncoding::Cp1251);
+    EXPECT_EQ(d.text, QString::fromUtf8("Пикет 1 2 3"));
+    d = decode_point_text("\xEF\xBB\xBF\xFC\x98 1 2 3");
+    EXPECT_EQ(d.encoding, TextEncoding::Latin1);
+    EXPECT_EQ(d.text, QString(QChar(0xFC)) + QChar(0x98) + QStringLiteral(" 1 2 3"));
 }
 
 TEST(TextPoints, FixtureFilesInCp1251AndLatin1) {
