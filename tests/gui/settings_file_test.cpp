@@ -194,6 +194,40 @@ TEST(AppPaths, InitialDirectory) {
               QDir(QDir::homePath()).filePath("Documents"));
 }
 
+TEST(AppPaths, DefaultAutosaveFolderPrefersDownloadsThenZagruzkiThenHome) {
+    TempCwd cwd;
+    const QByteArray saved_home = qgetenv("HOME");
+    struct Case {
+        const char* name;
+        std::vector<const char*> folders;  // folders made in the home folder
+        std::vector<const char*> files;    // plain files made there
+        const char* expected;              // relative to home
+    };
+    const Case cases[] = {
+        {"both", {"Downloads", "Загрузки"}, {}, "Downloads/AutoSave"},
+        {"russian_only", {"Загрузки"}, {}, "Загрузки/AutoSave"},
+        {"none", {}, {}, "AutoSave"},
+        // A file of that name is not a folder.
+        {"downloads_is_a_file", {"Загрузки"}, {"Downloads"}, "Загрузки/AutoSave"},
+    };
+    for (const Case& c : cases) {
+        const QString home = cwd.file(c.name);
+        ASSERT_TRUE(QDir().mkpath(home));
+        for (const char* f : c.folders)
+            ASSERT_TRUE(QDir(home).mkdir(QString::fromUtf8(f)));
+        for (const char* f : c.files)
+            write_file(QDir(home).filePath(QString::fromUtf8(f)), "x");
+        qputenv("HOME", home.toUtf8());
+        EXPECT_EQ(default_autosave_folder(), QDir(home).filePath(QString::fromUtf8(c.expected)))
+            << c.name;
+        // A fresh start without a settings file takes the same folder.
+        GlobalSettings s;
+        load_settings(s);
+        EXPECT_EQ(s.autosave_path, QDir(home).filePath(QString::fromUtf8(c.expected))) << c.name;
+    }
+    qputenv("HOME", saved_home);
+}
+
 TEST(AppPaths, DefaultAutosaveFolderEndsInAutoSave) {
     const QString folder = default_autosave_folder();
     EXPECT_TRUE(folder.endsWith(QStringLiteral("/AutoSave"))) << folder.toStdString();
