@@ -1088,7 +1088,8 @@ void read_toggles(ProjectFileData& d, const ProjectSax& sax) {
 // Feeds the parser in large blocks with the blanks between tokens taken out: most of a
 // project file is indentation, and the parser would otherwise handle every blank one
 // by one. Text inside strings is kept as it is; line breaks are kept so that an error
-// still names its line.
+// still names its line. One blank stays after a number or a word, so that "1 2" or
+// "tr ue" is still refused instead of being read as 12 or true.
 class CompactingStreamBuf : public std::streambuf {
 public:
     using Source = std::function<std::int64_t(char*, std::int64_t)>;  // bytes read, < 0 on error
@@ -1118,12 +1119,15 @@ protected:
                         escape = true;
                     else if (c == '"')
                         in_string = false;
-                } else if (c == ' ') {
+                } else if (c == ' ' || c == '\t' || c == '\r') {
+                    const char before = out != buffer_.data() ? out[-1] : last_;
+                    if (ends_word(before))
+                        *out++ = ' ';
                     // indentation comes in long runs of blanks
                     std::uint64_t word;
                     while (end - p > 8 && (std::memcpy(&word, p + 1, 8), word == 0x2020202020202020ull))
                         p += 8;
-                } else if (c != '\t' && c != '\r') {
+                } else {
                     *out++ = c;
                     in_string = c == '"';
                 }
@@ -1131,6 +1135,7 @@ protected:
             in_string_ = in_string;
             escape_ = escape;
             if (out != buffer_.data()) {
+                last_ = out[-1];
                 setg(buffer_.data(), buffer_.data(), out);
                 return traits_type::to_int_type(buffer_[0]);
             }
@@ -1138,8 +1143,15 @@ protected:
     }
 
 private:
+    // The last character of a number, true, false or null.
+    static bool ends_word(char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '.' ||
+               c == '+' || c == '-';
+    }
+
     Source source_;
     std::vector<char> buffer_;
+    char last_ = '\n';
     bool in_string_ = false;
     bool escape_ = false;
     bool failed_ = false;

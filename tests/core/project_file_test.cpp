@@ -281,6 +281,10 @@ TEST(ProjectReader, RefusedContent) {
         {R"({"graphics": {"contour_lines": [{"polylines": [[[1]]]}]}})", "pair"},
         {R"({"graphics": {"points": [], "points": []}})", "twice"},
         {R"({"graphics": {"points": [})", "parse error"},
+        // blanks between two words are not dropped: these are not 12, 1.5 or true
+        {R"({"graphics": {"points": [{"name": "1", "north": 1 2}]}})", "parse error"},
+        {"{\"graphics\": {\"points\": [{\"name\": \"1\", \"north\": 1\t.5}]}}", "parse error"},
+        {"{\"view_settings\": {\"show_points\": tr \r ue}}", "parse error"},
     };
     for (const Case& c : cases) {
         const std::string e = load_error(c.text);
