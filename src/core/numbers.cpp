@@ -89,10 +89,12 @@ double floor_div(double a, double b) {
 double round6(double value) {
     if (!std::isfinite(value))
         return value;
+    // What "%.6f" gives in the C locale, without the locale: the application's numeric
+    // locale (a decimal comma under Russian or German settings) must not reach this.
     char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.6f", value);  // the C locale is never changed here
+    const auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
     double out = 0.0;
-    std::from_chars(buffer, buffer + std::strlen(buffer), out);
+    std::from_chars(buffer, written.ptr, out);
     return out;
 }
 

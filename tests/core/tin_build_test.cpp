@@ -3,6 +3,7 @@
 
 #include "core/command_stack.h"
 #include "core/grid.h"
+#include "core/numbers.h"
 #include "core/surface_commands.h"
 #include "core/surface_handlers.h"
 #include "core/tin_builder.h"
@@ -12,7 +13,11 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QTemporaryDir>
+#include <clocale>
+#include <cstdlib>
 #include <random>
+#include <string>
 
 using namespace tin_test;
 
@@ -31,6 +36,61 @@ protected:
                 out.push_back(b);
         return out;
     }
+};
+
+// LC_NUMERIC switched to a decimal comma for the scope, as a Russian or German desktop
+// session gives the application: an installed locale, else one compiled with localedef
+// into a temporary folder. The former locale and LOCPATH come back at the end.
+class DecimalCommaNumerics {
+public:
+    DecimalCommaNumerics() {
+        const char* current = std::setlocale(LC_NUMERIC, nullptr);
+        saved_ = current ? current : "C";
+        if (const char* path = std::getenv("LOCPATH"))
+            saved_locpath_ = path;
+        for (const char* name : {"ru_RU.UTF-8", "ru_RU.utf8", "de_DE.UTF-8", "de_DE.utf8"})
+            if (take(name))
+                return;
+        if (!folder_.isValid())
+            return;
+        const QString source = folder_.filePath(QStringLiteral("comma.def"));
+        QFile def(source);
+        if (!def.open(QIODevice::WriteOnly))
+            return;
+        def.write("LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"\"\ngrouping -1\nEND LC_NUMERIC\n");
+        def.close();
+        const std::string command = "localedef -c -i '" + source.toStdString() + "' -f UTF-8 '" +
+                                    folder_.filePath(QStringLiteral("xx_XX.UTF-8")).toStdString() +
+                                    "' >/dev/null 2>&1";
+        (void)std::system(command.c_str());  // warns about the categories it leaves out
+        setenv("LOCPATH", folder_.path().toLocal8Bit().constData(), 1);
+        locpath_set_ = true;
+        take("xx_XX.UTF-8");
+    }
+    ~DecimalCommaNumerics() {
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+        if (locpath_set_) {
+            if (saved_locpath_.empty())
+                unsetenv("LOCPATH");
+            else
+                setenv("LOCPATH", saved_locpath_.c_str(), 1);
+        }
+    }
+    bool active() const { return active_; }
+
+private:
+    bool take(const char* name) {
+        if (std::setlocale(LC_NUMERIC, name) && std::localeconv()->decimal_point[0] == ',') {
+            active_ = true;
+            return true;
+        }
+        std::setlocale(LC_NUMERIC, saved_.c_str());
+        return false;
+    }
+    QTemporaryDir folder_;
+    std::string saved_, saved_locpath_;
+    bool locpath_set_ = false;
+    bool active_ = false;
 };
 
 QString built_status(int triangles, int regions) {
@@ -538,4 +598,27 @@ TEST_F(TinBuildTest, LockedEdgeNearTheOutlineStaysAConstraintAtSurveyCoordinates
     for (const TinTriangle& t : f.doc.tin_triangles)
         area += triangle_area(t);
     EXPECT_NEAR(area, 1600.0, 1e-6);
+}
+
+TEST_F(TinBuildTest, DecimalCommaLocaleLeavesLevelsAndRoundingAlone) {
+    // Heights from 10.2 to 11.1 at an interval of 0.5: the levels 10.5 and 11.0 cut the surface.
+    SurfaceBoundary ring{f.add("a", 0, 0, 10.2), f.add("b", 10, 0, 10.7), f.add("c", 10, 10, 11.1),
+                         f.add("d", 0, 10, 10.4)};
+    f.add("m", 5, 5, 10.9);
+    f.doc.completed_contours.push_back(ring);
+    f.doc.properties.contour_height = QStringLiteral("0.5");
+
+    DecimalCommaNumerics comma;
+    if (!comma.active())
+        GTEST_SKIP() << "no locale with a decimal comma could be set up";
+    EXPECT_EQ(round6(0.1234565), 0.123456);
+    EXPECT_EQ(round6(10.5), 10.5);
+    ASSERT_TRUE(build_tin_surface(f.ctx));
+    expect_tin_invariant(f.doc.tin_triangles, ring);
+    std::multiset<double> levels;
+    for (const ElevationContour& c : f.doc.elevation_contours) {
+        levels.insert(c.elevation);
+        EXPECT_FALSE(c.polylines.empty()) << c.elevation;
+    }
+    EXPECT_EQ(levels, (std::multiset<double>{10.5, 11.0}));
 }
