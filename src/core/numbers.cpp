@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <locale.h>
+#include <stdlib.h>
+#include <string>
 
 namespace {
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
@@ -47,6 +50,14 @@ std::optional<double> parse_number(const char* begin, const char* end) {
         ++p;  // from_chars does not take a leading '+'
     double value = 0.0;
     auto result = std::from_chars(p, end, value);
+    if (result.ec == std::errc::result_out_of_range && result.ptr == end) {
+        // Out of range is overflow (refused) or underflow, which reads as zero or a
+        // subnormal value like any decimal reader gives; tell them apart by the C reader.
+        static const locale_t c_locale = newlocale(LC_ALL_MASK, "C", locale_t(0));
+        const std::string text(begin, end);
+        value = strtod_l(text.c_str(), nullptr, c_locale);
+        return std::isfinite(value) ? std::optional<double>(value) : std::nullopt;
+    }
     if (result.ec != std::errc() || result.ptr != end || !std::isfinite(value))
         return std::nullopt;
     return value;

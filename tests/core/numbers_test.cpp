@@ -11,12 +11,14 @@ TEST(ParseNumber, AcceptsFiniteDecimalsOnly) {
         {"", false, 0}, {"abc", false, 0}, {"nan", false, 0}, {"inf", false, 0},
         {"-Infinity", false, 0}, {"1e999", false, 0}, {"0x10", false, 0}, {"1,5", false, 0},
         {"1e", false, 0}, {"--1", false, 0}, {".", false, 0},
+        {"1e-400", true, 0.0}, {"-1e-400", true, -0.0}, {"4e-320", true, 4e-320},
     };
     for (const Case& c : cases) {
         const auto v = parse_number(QString::fromUtf8(c.text));
         EXPECT_EQ(v.has_value(), c.ok) << c.text;
-        if (c.ok && v)
+        if (c.ok && v) {
             EXPECT_DOUBLE_EQ(*v, c.value) << c.text;
+        }
     }
 }
 
