@@ -105,17 +105,20 @@ struct Where {
     std::string str(const char* key) const { return str() + "." + key; }
 };
 
+// float(text): a text that reads as a number.
+double text_to_double(const std::string& s, const Where& where, const char* key) {
+    const auto d = parse_number(s.data(), s.data() + s.size());
+    if (!d)
+        fail(where.str(key) + ": could not convert string to float: '" + s + "'");
+    return *d;
+}
+
 // float(value): a number, or a text that reads as one.
 double to_double(const json& v, const Where& where, const char* key) {
     if (is_number(v))
         return json_number(v);
-    if (v.is_string()) {
-        const std::string& s = v.get_ref<const std::string&>();
-        const auto d = parse_number(s.data(), s.data() + s.size());
-        if (!d)
-            fail(where.str(key) + ": could not convert string to float: '" + s + "'");
-        return *d;
-    }
+    if (v.is_string())
+        return text_to_double(v.get_ref<const std::string&>(), where, key);
     fail(where.str(key) + ": not a number: " + describe(v));
 }
 
@@ -141,18 +144,38 @@ std::string member_text(const json& obj, const char* key, const Where& where) {
     return it == obj.end() ? std::string() : text_of(*it, where, key);
 }
 
-// The members of a point or vertex record that the reader uses, as far as present.
+// The members of a point or vertex record that the reader uses, as far as present. A text
+// or a number token that comes straight from the parser is kept as its characters, in
+// buffers that are reused from record to record, and a number is read only when a point
+// is made from it: most triangle vertices are found by their name alone.
 struct PointFields {
     enum { Name, North, East, Height, Annotation, Count };
-    json value[Count];
+    enum class Kind : unsigned char { Value, Text, Number };
+    json value[Count];        // Kind::Value
+    std::string chars[Count];  // Kind::Text and Kind::Number
+    Kind kind[Count] = {};
     unsigned present = 0;
 
     void clear() { present = 0; }
     void set(int k, json&& v) {
         value[k] = std::move(v);
-        present |= 1u << k;
+        mark(k, Kind::Value);
+    }
+    void set_text(int k, const std::string& text) {
+        chars[k].assign(text);
+        mark(k, Kind::Text);
+    }
+    void set_number(int k, const std::string& token) {
+        chars[k].assign(token);
+        mark(k, Kind::Number);
     }
     bool has(int k) const { return (present & (1u << k)) != 0; }
+
+private:
+    void mark(int k, Kind how) {
+        kind[k] = how;
+        present |= 1u << k;
+    }
 };
 
 constexpr const char* kFieldNames[PointFields::Count] = {"name", "north", "east", "height", "annotation"};
@@ -184,15 +207,40 @@ PointFields fields_of(const json& obj) {
 }
 
 double field_double(const PointFields& f, int k, const Where& where) {
-    return f.has(k) ? to_double(f.value[k], where, kFieldNames[k]) : 0.0;
+    if (!f.has(k))
+        return 0.0;
+    switch (f.kind[k]) {
+    case PointFields::Kind::Number: return number_from_token(f.chars[k]);
+    case PointFields::Kind::Text: return text_to_double(f.chars[k], where, kFieldNames[k]);
+    default: return to_double(f.value[k], where, kFieldNames[k]);
+    }
 }
 
 // The name as a text; refers to the record's own string when it is one.
 const std::string& field_name(const PointFields& f, const Where& where, std::string& scratch) {
-    if (f.has(PointFields::Name) && f.value[PointFields::Name].is_string())
-        return f.value[PointFields::Name].get_ref<const std::string&>();
-    scratch = f.has(PointFields::Name) ? text_of(f.value[PointFields::Name], where, "name") : std::string();
+    constexpr int k = PointFields::Name;
+    if (f.has(k) && f.kind[k] == PointFields::Kind::Text)
+        return f.chars[k];
+    if (f.has(k) && f.kind[k] == PointFields::Kind::Value && f.value[k].is_string())
+        return f.value[k].get_ref<const std::string&>();
+    if (!f.has(k))
+        scratch.clear();
+    else if (f.kind[k] == PointFields::Kind::Number)
+        scratch = text_of(json(number_from_token(f.chars[k])), where, "name");
+    else
+        scratch = text_of(f.value[k], where, "name");
     return scratch;
+}
+
+QString field_annotation(const PointFields& f, const Where& where) {
+    constexpr int k = PointFields::Annotation;
+    if (!f.has(k))
+        return QString();
+    switch (f.kind[k]) {
+    case PointFields::Kind::Text: return qtext(f.chars[k]);
+    case PointFields::Kind::Number: return qtext(text_of(json(number_from_token(f.chars[k])), where, "annotation"));
+    default: return qtext(text_of(f.value[k], where, "annotation"));
+    }
 }
 
 PointPtr point_from_fields(const PointFields& f, const Where& where, bool with_annotation) {
@@ -200,9 +248,7 @@ PointPtr point_from_fields(const PointFields& f, const Where& where, bool with_a
     const std::string& name = field_name(f, where, scratch);
     return make_point(qtext(name), field_double(f, PointFields::North, where),
                       field_double(f, PointFields::East, where), field_double(f, PointFields::Height, where),
-                      with_annotation && f.has(PointFields::Annotation)
-                          ? qtext(text_of(f.value[PointFields::Annotation], where, "annotation"))
-                          : QString());
+                      with_annotation ? field_annotation(f, where) : QString());
 }
 
 // A value's truth: false, null, zero, and empty texts, arrays and objects are false.
@@ -465,10 +511,7 @@ private:
         const std::string& name = field_name(f, where, scratch);
         PointPtr p = make_point(qtext(name), field_double(f, PointFields::North, where),
                                 field_double(f, PointFields::East, where),
-                                field_double(f, PointFields::Height, where),
-                                f.has(PointFields::Annotation)
-                                    ? qtext(text_of(f.value[PointFields::Annotation], where, "annotation"))
-                                    : QString());
+                                field_double(f, PointFields::Height, where), field_annotation(f, where));
         d_.points.push_back(p);
         remember(name, p);
     }
@@ -755,8 +798,22 @@ public:
     bool boolean(bool b) { return scalar(json(b)); }
     bool number_integer(std::int64_t v) { return scalar(json(v)); }
     bool number_unsigned(std::uint64_t v) { return scalar(json(v)); }
-    bool number_float(double, const std::string& token) { return scalar(json(number_from_token(token))); }
-    bool string(std::string& s) { return scalar(json(std::move(s))); }
+    bool number_float(double, const std::string& token) {
+        if (fast_mode()) {
+            if (PointFields* f = fast_fields())
+                f->set_number(field_, token);
+            return true;
+        }
+        return scalar(json(number_from_token(token)));
+    }
+    bool string(std::string& s) {
+        if (fast_mode()) {
+            if (PointFields* f = fast_fields())
+                f->set_text(field_, s);
+            return true;
+        }
+        return scalar(json(std::move(s)));
+    }
     bool binary(json::binary_t&) { return scalar(json()); }
 
     bool start_object(std::size_t) { return open(true); }
@@ -823,19 +880,27 @@ private:
     Where point_where() const { return at("points", asm_.next_index(Member::Points)); }
     Where triangle_where() const { return at("tin_triangles", asm_.next_index(Member::Triangles)); }
 
+    bool fast_mode() const { return mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle; }
+
+    // In a fast mode: the record fields that the scalar now given belongs to, or null when
+    // the reader does not use it.
+    PointFields* fast_fields() {
+        if (fast_skip_ > 0)
+            return nullptr;
+        if (mode_ == Mode::FastPoint)
+            return field_ >= 0 ? &fields_ : nullptr;
+        if (fast_level_ == 1) {
+            if (slot_ >= 0)
+                fail(triangle_where().str(kTriangleKeys[slot_]) + " is not an object");
+            return nullptr;
+        }
+        return field_ >= 0 ? &vertex_[slot_] : nullptr;
+    }
+
     bool scalar(json&& v) {
-        if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
-            if (fast_skip_ > 0)
-                return true;
-            if (mode_ == Mode::FastPoint) {
-                if (field_ >= 0)
-                    fields_.set(field_, std::move(v));
-            } else if (fast_level_ == 1) {
-                if (slot_ >= 0)
-                    fail(triangle_where().str(kTriangleKeys[slot_]) + " is not an object");
-            } else if (field_ >= 0) {
-                vertex_[slot_].set(field_, std::move(v));
-            }
+        if (fast_mode()) {
+            if (PointFields* f = fast_fields())
+                f->set(field_, std::move(v));
             return true;
         }
         if (mode_ == Mode::Skip)

@@ -346,6 +346,40 @@ TEST(ProjectReader, TrianglesAndStructuralLinesLinkToTheFirstPointOfTheName) {
     EXPECT_EQ(l.generated[1], d.points[0]);
 }
 
+TEST(ProjectReader, PointAndTriangleRecordsOfEveryValueForm) {
+    // points before the triangles: both lists are taken record by record from the parser
+    const ProjectFileData d = read_string(R"({"graphics": {
+        "points": [{"name": 7.50, "north": "1.5", "east": 2, "height": 3.25, "annotation": 12},
+                   {"name": "b", "north": -0.5e1, "extra": {"north": "x"}, "annotation": null}],
+        "tin_triangles": [{"point_a": {"name": "7.5", "north": "unused"},
+                           "point_b": {"name": "b", "height": 1.0},
+                           "point_c": {"name": 8.0, "north": "4.5", "east": 1e2, "height": 2, "annotation": "x"}}]}})");
+    ASSERT_EQ(d.points.size(), 3u);
+    EXPECT_EQ(d.points[0]->name, QStringLiteral("7.5"));
+    EXPECT_EQ(d.points[0]->north, 1.5);
+    EXPECT_EQ(d.points[0]->east, 2.0);
+    EXPECT_EQ(d.points[0]->height, 3.25);
+    EXPECT_EQ(d.points[0]->annotation, QStringLiteral("12"));
+    EXPECT_EQ(d.points[1]->north, -5.0);
+    EXPECT_EQ(d.points[1]->annotation, QString());
+    ASSERT_EQ(d.triangles.size(), 1u);
+    EXPECT_EQ(d.triangles[0][0], d.points[0]);
+    EXPECT_EQ(d.triangles[0][1], d.points[1]);
+    const PointPtr appended = d.points[2];
+    EXPECT_EQ(d.triangles[0][2], appended);
+    EXPECT_EQ(appended->name, QStringLiteral("8.0"));
+    EXPECT_EQ(appended->north, 4.5);
+    EXPECT_EQ(appended->east, 100.0);
+    EXPECT_EQ(appended->height, 2.0);
+    EXPECT_EQ(appended->annotation, QString());  // triangle vertices carry none
+
+    // a value that does not read as a number fails where a point is made from it
+    EXPECT_NE(load_error(R"({"graphics": {"points": [{"name": "1"}], "tin_triangles": [
+        {"point_a": {"name": "1"}, "point_b": {"name": "1"}, "point_c": {"name": "2", "east": "x"}}]}})")
+                  .find("graphics.tin_triangles[0].east: could not convert"),
+              std::string::npos);
+}
+
 TEST(ProjectReader, GuardedListsEndQuietly) {
     const ProjectFileData d = read_string(R"({"graphics": {
         "forest_areas": [{"contour": [{"name": "a"}, {"name": "b"}]},
