@@ -184,13 +184,15 @@ int point_field(const std::string& key) {
     // by length first: this runs for every member of every point and vertex record
     switch (key.size()) {
     case 4:
-        return key == "name" ? PointFields::Name : key == "east" ? PointFields::East : -1;
+        return std::memcmp(key.data(), "name", 4) == 0   ? PointFields::Name
+               : std::memcmp(key.data(), "east", 4) == 0 ? PointFields::East
+                                                         : -1;
     case 5:
-        return key == "north" ? PointFields::North : -1;
+        return std::memcmp(key.data(), "north", 5) == 0 ? PointFields::North : -1;
     case 6:
-        return key == "height" ? PointFields::Height : -1;
+        return std::memcmp(key.data(), "height", 6) == 0 ? PointFields::Height : -1;
     case 10:
-        return key == "annotation" ? PointFields::Annotation : -1;
+        return std::memcmp(key.data(), "annotation", 10) == 0 ? PointFields::Annotation : -1;
     default:
         return -1;
     }
@@ -298,7 +300,7 @@ Where at(const char* member, std::size_t index) {
 constexpr const char* kTriangleKeys[3] = {"point_a", "point_b", "point_c"};
 
 int triangle_slot(const std::string& key) {
-    if (key.size() != 7 || key.compare(0, 6, "point_") != 0)
+    if (key.size() != 7 || std::memcmp(key.data(), "point_", 6) != 0)
         return -1;
     const char c = key[6];
     return c >= 'a' && c <= 'c' ? c - 'a' : -1;
@@ -482,11 +484,15 @@ public:
     }
 
 private:
-    void remember(const std::string& name, const PointPtr& p) { names_.try_emplace(name, p); }
+    // The first point of the name from now on; returns the entry (the first point of it).
+    const PointPtr& remember(const std::string& name, const PointPtr& p) {
+        return names_.try_emplace(name, p).first->second;
+    }
 
-    PointPtr first_named(const std::string& name) const {
+    // The first point of the name so far, or null; the entry stays valid as names are added.
+    const PointPtr* first_named(const std::string& name) const {
         const auto it = names_.find(name);
-        return it == names_.end() ? nullptr : it->second;
+        return it == names_.end() ? nullptr : &it->second;
     }
 
 public:
@@ -550,18 +556,17 @@ private:
         d_.boundaries.push_back(std::move(ring));
     }
 
-    PointPtr resolve_appending(const PointFields& f, const Where& where) {
+    const PointPtr& resolve_appending(const PointFields& f, const Where& where) {
         std::string scratch;
         const std::string& name = field_name(f, where, scratch);
-        if (PointPtr p = first_named(name))
-            return p;
+        if (const PointPtr* p = first_named(name))
+            return *p;
         PointPtr p = point_from_fields(f, where, false);
         d_.points.push_back(p);
-        remember(name, p);
-        return p;
+        return remember(name, p);
     }
 
-    PointPtr resolve_appending(const json& rec, const Where& where, const char* key) {
+    const PointPtr& resolve_appending(const json& rec, const Where& where, const char* key) {
         require_object(rec, where, key);
         return resolve_appending(fields_of(rec), where);
     }
@@ -603,8 +608,8 @@ private:
             for (const json& v : *base) {
                 const Where vw = where.sub("base", k++);
                 require_object(v, vw);
-                PointPtr p = first_named(member_text(v, "name", vw));
-                line.base.push_back(p ? p : point_from_record(v, vw, false));
+                const PointPtr* p = first_named(member_text(v, "name", vw));
+                line.base.push_back(p ? *p : point_from_record(v, vw, false));
             }
         }
         if (const json* gen = member_array(rec, "generated", where)) {
