@@ -2,6 +2,7 @@
 // does, then renders frames offscreen and prints one JSON line of median frame times.
 //
 //   canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]
+//                [--breakdown] [--parallel-min N]   (N huge: every layer on the GUI thread)
 #include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
 #include "core/boundaries.h"
@@ -90,6 +91,7 @@ int main(int argc, char** argv) {
     double zoom = 1.0;
     bool dark = false;
     bool breakdown = false;
+    long long parallel_min = -1;  // below 0: the canvas's own threshold
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--synthetic" && i + 1 < argc)
@@ -104,12 +106,15 @@ int main(int argc, char** argv) {
             dark = true;
         else if (a == "--breakdown")
             breakdown = true;
+        else if (a == "--parallel-min" && i + 1 < argc)
+            parallel_min = std::atoll(argv[++i]);
         else
             input = QString::fromLocal8Bit(argv[i]);
     }
     if (input.isEmpty() && synthetic_n <= 0) {
         std::fprintf(stderr,
-                     "usage: canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]\n");
+                     "usage: canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]\n"
+                     "       [--breakdown] [--parallel-min N]\n");
         return 2;
     }
 
@@ -141,6 +146,8 @@ int main(int argc, char** argv) {
     doc.points.replace(points);
     DrawingWidget canvas(doc, shell);
     canvas.resize(width, height);
+    if (parallel_min >= 0)
+        canvas.parallel_layer_min_items = std::size_t(parallel_min);
     if (triangles.empty()) {
         // The automatic boundary (the convex hull) and the constrained build inside it.
         const std::vector<PointPtr> hull = compute_convex_hull_points(points);
