@@ -4,6 +4,9 @@
 #include <QThreadPool>
 #include <algorithm>
 #include <cmath>
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -11,6 +14,15 @@ namespace {
 // caches are reused) and are kept apart from any other pool.
 QThreadPool& paint_pool() {
     static QThreadPool* pool = [] {
+#if defined(__GLIBC__)
+        // glibc gives every thread that allocates an arena of its own and keeps what the
+        // thread freed there: each worker's arena grew to the largest part it ever
+        // painted (about 25 MB each at 100,000 points), although almost none of it stays
+        // in use. Two arenas (the GUI thread's and one the workers share) keep that to
+        // one; the workers spend their time rasterising, not allocating, so sharing costs
+        // no frame time. Set once, before the first worker starts.
+        mallopt(M_ARENA_MAX, 2);
+#endif
         auto* p = new QThreadPool;
         p->setMaxThreadCount(std::max(2, std::min(8, QThread::idealThreadCount())));
         p->setExpiryTimeout(-1);
