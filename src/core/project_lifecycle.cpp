@@ -172,14 +172,9 @@ SaveResult save_project_checked(AppContext& ctx) {
 }
 
 bool save_project(AppContext& ctx) {
-    try {
-        return save_project_checked(ctx).outcome == SaveResult::Outcome::Saved;
-    } catch (...) {
-        // An error Save has no box of its own for still gets one: it must not escape
-        // into the event loop.
-        show_save_error(ctx, exception_text());
-        return false;
-    }
+    // An error Save has no box of its own for goes to the caller: the menu and exit
+    // handlers run guarded, so the uncaught-error handler reports and logs it.
+    return save_project_checked(ctx).outcome == SaveResult::Outcome::Saved;
 }
 
 bool save_project_as(AppContext& ctx) {

@@ -7,7 +7,8 @@
 // New, Open, Save, Save As, Close Project and the autosave snapshot.
 void new_project(AppContext& ctx);
 void open_project(AppContext& ctx);
-// Returns true when the project file was written.
+// Returns true when the project file was written. An error outside Save's own reports
+// (its boxes for no project, the folder, the overwrite and the write) is thrown.
 bool save_project(AppContext& ctx);
 bool save_project_as(AppContext& ctx);
 // Returns false when the user chose to keep the project (a save failed and the close

@@ -138,6 +138,22 @@ TEST(Save, WithoutAProject) {
     EXPECT_TRUE(f.shell.boxes.empty());
 }
 
+TEST(Save, AnErrorOutsideItsOwnReportsGoesToTheCaller) {
+    // e.g. the properties dialog failing: Save shows nothing itself, the caller's
+    // uncaught-error handling reports it
+    struct FailingDialogShell : FakeShell {
+        bool edit_project_properties() override { throw std::runtime_error("dialog failed"); }
+    };
+    TempCwd cwd;
+    ProjectDocument doc;
+    FailingDialogShell shell;
+    FakeCanvas canvas;
+    AppContext ctx{doc, shell, canvas};
+    doc.points.replace({make_point(QStringLiteral("1"), 0, 0, 0)});
+    EXPECT_THROW(save_project(ctx), std::runtime_error);
+    EXPECT_TRUE(shell.boxes.empty());
+}
+
 TEST(Save, RefusedProjectNamesWriteNothing) {
     for (const QString& name : {QStringLiteral("a/b"), QStringLiteral("a\\b"), QStringLiteral("."),
                                 QStringLiteral(".."), QStringLiteral("x") + QChar(0) + QStringLiteral("y")}) {
