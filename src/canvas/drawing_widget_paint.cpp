@@ -291,8 +291,10 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     const bool aa = !interacting;
     std::deque<LayerJob> tin_jobs, contour_jobs, point_jobs;
     std::size_t buffers_used = 0;
-    if (_layer_buffers.size() < 10)
-        _layer_buffers.resize(10);
+    // At most 4 TIN parts, 4 contour parts and 3 point parts; the vector is never
+    // resized while jobs hold its images.
+    if (_layer_buffers.size() < 11)
+        _layer_buffers.resize(11);
     auto buffer = [&]() -> QImage& { return _layer_buffers[buffers_used++]; };
     if (st.valid && cores > 1) {
         const std::size_t min_items = parallel_layer_min_items;
@@ -325,13 +327,26 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         if (tg.show_points && !point_entries.empty() && point_entries.size() >= min_items) {
             const std::vector<PointEntry>* entries = &point_entries;
             const QSet<QString>* hidden_names = &hidden;
-            point_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, entries, hidden_names](QPainter& p) {
-                paint_points(p, ctx, *entries, *hidden_names, PointParts::Dots);
-            });
-            if (!interacting)
-                point_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, entries, hidden_names](QPainter& p) {
-                    paint_points(p, ctx, *entries, *hidden_names, PointParts::Labels);
-                });
+            const std::size_t n = point_entries.size();
+            const bool labels = !interacting && (tg.show_point_names || tg.show_point_heights ||
+                                                 tg.show_point_descriptions);
+            // The labels cost about four times the dots: the first part paints every dot
+            // and a smaller share of the labels, the others the rest of the labels in
+            // entry order.
+            const int parts = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 3 : 2);
+            const double share = 1.25 / parts;
+            std::size_t begin = 0;
+            for (int k = 0; k < parts; ++k) {
+                const double upto = k == 0 ? share - 0.25 : share * (k + 1) - 0.25;
+                const std::size_t end =
+                    k + 1 == parts ? n : std::min(n, std::size_t(std::max(0.0, upto) * double(n)));
+                const PointParts what = k == 0 ? PointParts::DotsAndLabels : PointParts::Labels;
+                point_jobs.emplace_back(
+                    buffer(), rect, dpr, aa, [ctx, entries, hidden_names, what, begin, end](QPainter& p) {
+                        paint_points(p, ctx, *entries, *hidden_names, what, begin, end);
+                    });
+                begin = end;
+            }
         }
     }
     auto draw_jobs = [&](std::deque<LayerJob>& jobs) {

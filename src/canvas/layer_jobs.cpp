@@ -24,7 +24,7 @@ QThreadPool& paint_pool() {
         mallopt(M_ARENA_MAX, 2);
 #endif
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, std::min(8, QThread::idealThreadCount())));
+        p->setMaxThreadCount(std::max(2, std::min(12, QThread::idealThreadCount())));
         p->setExpiryTimeout(-1);
         return p;
     }();

@@ -293,19 +293,32 @@ void draw_labels(QPainter& painter, const QFont& font,
 }  // namespace
 
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
-                  const QSet<QString>& hidden, PointParts parts) {
+                  const QSet<QString>& hidden, PointParts parts, std::size_t label_first,
+                  std::size_t label_last) {
     const SceneState& st = ctx.state;
     if (!st.valid || !ctx.toggles.show_points || points.empty())
         return;
+    const ViewToggles& t = ctx.toggles;
+    const bool dots = parts != PointParts::Labels;
+    const bool labelled = parts != PointParts::Dots && !ctx.interacting &&
+                          (t.show_point_names || t.show_point_heights || t.show_point_descriptions);
+    if (!dots && !labelled)
+        return;
     const std::size_t step = static_cast<std::size_t>(point_thinning_step(points.size(), ctx.interacting));
+    // Only the dots need every entry; the labels only their own range.
+    std::size_t first = 0, last = points.size();
+    if (!dots) {
+        last = std::min(last, label_last);
+        first = std::min(last, (label_first + step - 1) / step * step);
+    }
     const ScreenMap map(st);
     const double lo_x = -50.0, lo_y = -50.0, hi_x = st.width + 50.0, hi_y = st.height + 50.0;
     std::vector<QPointF> screen;
-    std::vector<const Point*> drawn;
-    screen.reserve(points.size() / step + 1);
-    drawn.reserve(points.size() / step + 1);
+    std::vector<std::size_t> drawn;  // entry index of each screen position
+    screen.reserve((last - first) / step + 1);
+    drawn.reserve((last - first) / step + 1);
     const bool check_hidden = !hidden.isEmpty();
-    for (std::size_t i = 0; i < points.size(); i += step) {
+    for (std::size_t i = first; i < last; i += step) {
         const PointEntry& entry = points[i];
         const QPointF p = map(entry.world);
         if (p.x() < lo_x || p.x() > hi_x || p.y() < lo_y || p.y() > hi_y)
@@ -313,26 +326,26 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
         if (check_hidden && hidden.contains(entry.point->name))
             continue;
         screen.push_back(p);
-        drawn.push_back(entry.point.get());
+        drawn.push_back(i);
     }
     if (screen.empty())
         return;
 
     painter.save();
-    if (parts != PointParts::Labels) {
+    if (dots) {
         painter.setPen(QPen(ctx.colors.point, std::max(1, ctx.point_size)));
         painter.drawPoints(screen.data(), static_cast<int>(screen.size()));
     }
 
-    const ViewToggles& t = ctx.toggles;
-    if (parts != PointParts::Dots && !ctx.interacting &&
-        (t.show_point_names || t.show_point_heights || t.show_point_descriptions)) {
+    if (labelled) {
         const double d = parse_number_or(ctx.survey_scale, 1000.0);
         const LabelMetrics m = label_metrics(d, st.scale);
         std::vector<std::pair<QPoint, QString>> labels;
         labels.reserve(drawn.size());
         for (std::size_t i = 0; i < drawn.size(); ++i) {
-            QString text = point_label_text(*drawn[i], t);
+            if (drawn[i] < label_first || drawn[i] >= label_last)
+                continue;
+            QString text = point_label_text(*points[drawn[i]].point, t);
             if (text.isEmpty())
                 continue;
             const QPoint at(static_cast<int>(std::trunc(screen[i].x() + m.dx)),

@@ -62,10 +62,13 @@ QString point_label_text(const Point& point, const ViewToggles& toggles);
 int point_thinning_step(std::size_t n, bool interacting);
 
 // Survey points (dots) and, outside interaction, their labels; parts picks one of the
-// two when they are painted separately (dots first, labels over them).
+// two when they are painted separately (dots first, labels over them). Only the entries
+// in [label_first, label_last) are labelled, so that the labels can be painted in parts
+// in entry order.
 enum class PointParts { DotsAndLabels, Dots, Labels };
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
-                  const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels);
+                  const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels,
+                  std::size_t label_first = 0, std::size_t label_last = std::size_t(-1));
 
 // Grid crosses, 1 px.
 void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses);
