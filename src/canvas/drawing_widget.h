@@ -53,7 +53,11 @@ public:
     // Paints one frame; paintEvent calls it, tests render into a QImage with it.
     void paintFrame(QPainter& painter, const QRect& rect);
 
-    void update_cursor_size(int size) { cross_cursor_size = size; }
+    // The settings dialog's new cross size, shown at once.
+    void update_cursor_size(int size) {
+        cross_cursor_size = size;
+        request_repaint();
+    }
 
     // ---- navigation (Map menu) -------------------------------------------------
     void zoom_in_view();

@@ -378,6 +378,17 @@ TEST_F(PaintFixture, CursorAreaRequestCoversBothSquaresAndTheLastCross) {
     EXPECT_EQ(w()._pending_cursor_region.boundingRect(), QRect(130, 130, 330, 230));
 }
 
+TEST_F(PaintFixture, NewCursorSizeIsDrawnAtOnce) {
+    w()._pending_other_request = false;
+    w().update_cursor_size(40);
+    EXPECT_EQ(w().cross_cursor_size, 40);
+    EXPECT_TRUE(w()._pending_other_request);  // a full repaint, not the cursor-only one
+    w().mouse_position = QPointF(400.5, 300.5);
+    const QImage img = render();
+    EXPECT_TRUE(near(img.pixelColor(400 + 38, 300), QColor(0, 200, 0), 60));
+    EXPECT_TRUE(near(img.pixelColor(400 + 44, 300), kWhite, 0));
+}
+
 TEST_F(PaintFixture, ModeArrowStaysInsideTheWidget) {
     w().tools.delete_point_mode = true;
     w().mouse_position = QPointF(799, 300);
