@@ -512,6 +512,31 @@ inline void cut_triangle(const double e[3], const double n[3], const double h[3]
 }
 
 // Step 5: splits segments at on-level vertices that lie near their inside.
+// The segment of the list nearest to v among those whose nearest point lies strictly
+// inside and within tol; the earliest in list order wins ties. -1 when there is none.
+int nearest_inside_segment(const CellGrid& grid, const SplitList& list, const Pt& v, double tol) {
+    int best = -1;
+    double best_distance = 0.0;
+    grid.for_each_at(v.x, v.y, [&](int node) {
+        double d;
+        if (!inside_distance(v, list.node(node), d) || !(d <= tol))
+            return;
+        if (best < 0 || d < best_distance ||
+            (d == best_distance && node != best && list.before(node, best))) {
+            best = node;
+            best_distance = d;
+        }
+    });
+    return best;
+}
+
+// Splits segment `node` at v and indexes both halves.
+void split_and_index(CellGrid& grid, SplitList& list, int node, const Pt& v, double r) {
+    const int second = list.split(node, v);
+    grid.add_segment(node, list.node(node).a, list.node(node).b, r);
+    grid.add_segment(second, list.node(second).a, list.node(second).b, r);
+}
+
 void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
     Box box;
     for (const Seg& s : bucket.segments) {
@@ -556,25 +581,12 @@ void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
                 seg_grid->add_segment(i, list.node(i).a, list.node(i).b, seg_r);
             seg_grid->finalize();
         }
-        int best = -1;
-        double best_distance = 0.0;
-        seg_grid->for_each_at(v.x, v.y, [&](int node) {
-            double d;
-            if (!inside_distance(v, list.node(node), d) || !(d <= split_tol))
-                return;
-            if (best < 0 || d < best_distance ||
-                (d == best_distance && node != best && list.before(node, best))) {
-                best = node;
-                best_distance = d;
-            }
-        });
+        const int best = nearest_inside_segment(*seg_grid, list, v, split_tol);
         if (best < 0)
             continue;
-        const int second = list.split(best, v);
+        split_and_index(*seg_grid, list, best, v, seg_r);
         ends.push_back(v);
         end_grid.add_point(int(ends.size() - 1), v.x, v.y);
-        seg_grid->add_segment(best, list.node(best).a, list.node(best).b, seg_r);
-        seg_grid->add_segment(second, list.node(second).a, list.node(second).b, seg_r);
     }
     bucket.segments = list.flatten();
 }
@@ -759,23 +771,10 @@ void insert_vertices(std::vector<std::vector<Pt>>& polylines, const std::vector<
     grid.finalize();
     bool changed = false;
     for (const Pt& v : on_level) {
-        int best = -1;
-        double best_distance = 0.0;
-        grid.for_each_at(v.x, v.y, [&](int node) {
-            double d;
-            if (!inside_distance(v, list.node(node), d) || !(d <= tol))
-                return;
-            if (best < 0 || d < best_distance ||
-                (d == best_distance && node != best && list.before(node, best))) {
-                best = node;
-                best_distance = d;
-            }
-        });
+        const int best = nearest_inside_segment(grid, list, v, tol);
         if (best < 0)
             continue;
-        const int second = list.split(best, v);
-        grid.add_segment(best, list.node(best).a, list.node(best).b, r);
-        grid.add_segment(second, list.node(second).a, list.node(second).b, r);
+        split_and_index(grid, list, best, v, r);
         changed = true;
     }
     if (!changed)
