@@ -5,9 +5,11 @@
 //                [--breakdown] [--parallel-min N]   (N huge: every layer on the GUI thread)
 #include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
-#include "core/boundaries.h"
-#include "core/surface_commands.h"
-#include "core/tin_builder.h"
+#include "core/geometry/rings.h"
+#include "core/commands/boundary_commands.h"
+#include "core/commands/build_tin_command.h"
+#include "core/commands/tin_edit_commands.h"
+#include "core/tin/tin_builder.h"
 #include "exchange/point_readers.h"
 
 #include <QApplication>

@@ -3,7 +3,7 @@
 //   a flat TIN of 200,000 triangles whose heights all lie on a level.
 //   (and the terrain with a flat square of about 200,000 triangles on a level).
 // Prints one JSON line. Options: --repeat K (best of K runs, default 3), --seed S.
-#include "core/contours.h"
+#include "core/contours/contours.h"
 
 #include <QCoreApplication>
 

@@ -6,11 +6,11 @@
 //   project_bench [--side N] [--out FILE.json] [--keep]      (default N = 1000)
 //   project_bench --open-only FILE.json
 
-#include "core/local_clock.h"
-#include "core/numbers.h"
-#include "core/project_document.h"
-#include "core/project_file_reader.h"
-#include "core/project_file_writer.h"
+#include "core/support/local_clock.h"
+#include "core/support/numbers.h"
+#include "core/models/project_document.h"
+#include "core/io/project_file_reader.h"
+#include "core/io/project_file_writer.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -10,14 +10,14 @@
 // points, boundaries and contour properties; the TIN is built anew). --save-project
 // writes the built plan with the project writer, named and placed after FILE.
 
-#include "core/app_context.h"
-#include "core/local_clock.h"
-#include "core/project_file_reader.h"
-#include "core/project_file_writer.h"
-#include "core/numbers.h"
-#include "core/ports.h"
-#include "core/project_document.h"
-#include "core/surface_handlers.h"
+#include "actions/app_context.h"
+#include "core/support/local_clock.h"
+#include "core/io/project_file_reader.h"
+#include "core/io/project_file_writer.h"
+#include "core/support/numbers.h"
+#include "actions/shell_port.h"
+#include "core/models/project_document.h"
+#include "actions/surface_handlers.h"
 #include "exchange/point_readers.h"
 
 #include <QCoreApplication>

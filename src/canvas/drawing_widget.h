@@ -3,8 +3,9 @@
 #include "canvas/layer_caches.h"
 #include "canvas/scene_state.h"
 #include "canvas/tools/tool_state.h"
-#include "core/app_context.h"
-#include "core/ports.h"
+#include "actions/app_context.h"
+#include "actions/shell_port.h"
+#include "core/commands/canvas_port.h"
 
 #include <QImage>
 #include <QPoint>

@@ -1,6 +1,6 @@
 #include "canvas/layer_caches.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 
 #include <cmath>
 #include <unordered_set>

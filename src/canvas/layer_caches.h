@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/contour_smoothing.h"
+#include "core/contours/contour_smoothing.h"
 #include "core/models/collection.h"
 #include "core/models/records.h"
 

@@ -2,7 +2,7 @@
 // pointer handlers that are not tool clicks.
 #include "canvas/drawing_widget.h"
 #include "canvas/tools/tool_registry.h"
-#include "core/command_stack.h"
+#include "actions/stack_actions.h"
 #include "core/commands/view_commands.h"
 
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "canvas/painters.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 
 #include <QGlyphRun>
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "canvas/layer_caches.h"
 #include "canvas/scene_state.h"
 #include "canvas/theme_colors.h"
-#include "core/project_document.h"
+#include "core/models/project_document.h"
 
 #include <QPainter>
 #include <QRect>

@@ -1,6 +1,6 @@
 #include "exchange/dxf_reader.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 
 #include <QTextCodec>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "exchange/geojson_reader.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 
 #include <nlohmann/json.hpp>
 

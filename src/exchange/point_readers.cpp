@@ -1,6 +1,6 @@
 #include "exchange/point_readers.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 #include "exchange/dxf_reader.h"
 #include "exchange/geojson_reader.h"
 #include "exchange/text_decoding.h"

@@ -1,7 +1,7 @@
 #include "gui/crash_hook.h"
 
-#include "core/debug_log.h"
-#include "core/error_repr.h"
+#include "core/support/debug_log.h"
+#include "core/support/error_repr.h"
 
 #include <QMessageBox>
 #include <cstdlib>

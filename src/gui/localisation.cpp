@@ -1,6 +1,6 @@
 #include "gui/localisation.h"
 
-#include "core/language.h"
+#include "core/support/language.h"
 
 namespace localisation {
 

@@ -1,8 +1,8 @@
 #include "gui/main_window.h"
 
 #include "canvas/drawing_widget.h"
-#include "core/app_paths.h"
-#include "core/project_lifecycle.h"
+#include "core/support/app_paths.h"
+#include "actions/project_lifecycle.h"
 #include "gui/crash_hook.h"
 #include "gui/dialogs/project_properties_dialog.h"
 #include "gui/localisation.h"

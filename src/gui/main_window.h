@@ -1,8 +1,8 @@
 #pragma once
 
-#include "core/app_context.h"
-#include "core/ports.h"
-#include "core/project_document.h"
+#include "actions/app_context.h"
+#include "actions/shell_port.h"
+#include "core/models/project_document.h"
 
 #include <QHash>
 #include <QMainWindow>

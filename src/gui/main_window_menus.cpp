@@ -2,10 +2,10 @@
 #include "gui/main_window.h"
 
 #include "canvas/drawing_widget.h"
-#include "core/not_built.h"
-#include "core/project_lifecycle.h"
-#include "core/surface_handlers.h"
-#include "exchange/point_import_handlers.h"
+#include "actions/not_built.h"
+#include "actions/project_lifecycle.h"
+#include "actions/surface_handlers.h"
+#include "actions/point_import_handlers.h"
 #include "gui/crash_hook.h"
 #include "gui/dialogs/project_properties_dialog.h"
 

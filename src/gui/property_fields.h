@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app_context.h"
+#include "actions/app_context.h"
 
 class QToolBar;
 class QWidget;

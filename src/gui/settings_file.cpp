@@ -1,6 +1,6 @@
 #include "gui/settings_file.h"
 
-#include "core/app_paths.h"
+#include "core/support/app_paths.h"
 
 #include <QFile>
 #include <QSaveFile>

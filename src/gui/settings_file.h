@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/project_document.h"
+#include "core/models/project_document.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "gui/startup.h"
 
-#include "core/debug_log.h"
+#include "core/support/debug_log.h"
 #include "gui/crash_hook.h"
 #include "gui/main_window.h"
 

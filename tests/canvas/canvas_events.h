@@ -1,7 +1,7 @@
 #pragma once
 
 #include "canvas/drawing_widget.h"
-#include "support/fake_ports.h"
+#include "support/fake_shell.h"
 
 #include <QApplication>
 #include <QKeyEvent>

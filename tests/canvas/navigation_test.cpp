@@ -1,5 +1,5 @@
-#include "canvas_events.h"
-#include "core/command_stack.h"
+#include "canvas/canvas_events.h"
+#include "actions/stack_actions.h"
 #include "core/commands/view_commands.h"
 #include "support/temp_cwd.h"
 

@@ -1,7 +1,7 @@
 // Frames rendered offscreen into a QImage through paintFrame.
 #include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
-#include "support/fake_ports.h"
+#include "support/fake_shell.h"
 
 #include <QImage>
 #include <QPainter>

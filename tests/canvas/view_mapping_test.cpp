@@ -1,4 +1,4 @@
-#include "canvas_events.h"
+#include "canvas/canvas_events.h"
 
 #include <gtest/gtest.h>
 

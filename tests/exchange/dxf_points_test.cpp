@@ -1,13 +1,14 @@
 #include "exchange/point_readers.h"
 
+#include "support/test_files.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
 QByteArray fixture(const QString& name) {
-    QFile f(QStringLiteral(MIRVEL_TEST_DATA "/") + name);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name.toStdString();
-    return f.readAll();
+    EXPECT_TRUE(QFile::exists(test_files::fixture_path(name))) << name.toStdString();
+    return test_files::fixture(name);
 }
 
 struct Xyz { double x, y, z; };

@@ -1,14 +1,15 @@
 #include "exchange/geojson_reader.h"
 #include "exchange/point_readers.h"
 
+#include "support/test_files.h"
+
 #include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
-QByteArray fixture(const char* name) {
-    QFile f(QStringLiteral(MIRVEL_TEST_DATA "/") + QString::fromUtf8(name));
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << name;
-    return f.readAll();
+QByteArray fixture(const QString& name) {
+    EXPECT_TRUE(QFile::exists(test_files::fixture_path(name))) << name.toStdString();
+    return test_files::fixture(name);
 }
 }  // namespace
 

@@ -1,5 +1,5 @@
-#include "core/debug_log.h"
-#include "core/error_repr.h"
+#include "core/support/debug_log.h"
+#include "core/support/error_repr.h"
 #include "gui/crash_hook.h"
 #include "support/temp_cwd.h"
 

@@ -1,5 +1,5 @@
 #include "canvas/drawing_widget.h"
-#include "core/debug_log.h"
+#include "core/support/debug_log.h"
 #include "gui/crash_hook.h"
 #include "gui/localisation.h"
 #include "gui/main_window.h"

@@ -1,4 +1,4 @@
-#include "core/app_paths.h"
+#include "core/support/app_paths.h"
 #include "gui/settings_file.h"
 #include "support/temp_cwd.h"
 

@@ -1,4 +1,4 @@
-#include "core/debug_log.h"
+#include "core/support/debug_log.h"
 #include "gui/main_window.h"
 #include "gui/startup.h"
 #include "support/temp_cwd.h"

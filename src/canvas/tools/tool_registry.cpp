@@ -1,7 +1,7 @@
 #include "canvas/tools/tool_registry.h"
 
 #include "canvas/drawing_widget.h"
-#include "core/debug_log.h"
+#include "core/support/debug_log.h"
 
 #include <QMouseEvent>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/ports.h"
+#include "core/commands/canvas_port.h"
 
 namespace command_util {
 

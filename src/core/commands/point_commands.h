@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/app_context.h"
-#include "core/command.h"
+#include "core/commands/canvas_port.h"
+#include "core/models/project_document.h"
+#include "core/commands/command.h"
 #include "core/models/point.h"
 
 #include <vector>
@@ -10,8 +11,6 @@
 class LoadPointsCommand : public Command {
 public:
     LoadPointsCommand(ProjectDocument& doc, CanvasPort& canvas, std::vector<PointPtr> points);
-    LoadPointsCommand(AppContext& ctx, std::vector<PointPtr> points)
-        : LoadPointsCommand(ctx.doc, ctx.canvas, std::move(points)) {}
 
     void execute() override;
     void undo() override;
@@ -53,8 +52,6 @@ class DeletePointsInRectCommand : public DeletePointsCommandBase {
 public:
     DeletePointsInRectCommand(ProjectDocument& doc, CanvasPort& canvas,
                               std::vector<PointPtr> points);
-    DeletePointsInRectCommand(AppContext& ctx, std::vector<PointPtr> points)
-        : DeletePointsInRectCommand(ctx.doc, ctx.canvas, std::move(points)) {}
 };
 
 // The points picked one by one on the canvas.
@@ -62,8 +59,6 @@ class DeleteSelectedPointsCommand : public DeletePointsCommandBase {
 public:
     DeleteSelectedPointsCommand(ProjectDocument& doc, CanvasPort& canvas,
                                 std::vector<PointPtr> points);
-    DeleteSelectedPointsCommand(AppContext& ctx, std::vector<PointPtr> points)
-        : DeleteSelectedPointsCommand(ctx.doc, ctx.canvas, std::move(points)) {}
 };
 
 // Gives one point a new height; the old height is taken when the command is built.

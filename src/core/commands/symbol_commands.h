@@ -1,7 +1,8 @@
 #pragma once
 
-#include "core/app_context.h"
-#include "core/command.h"
+#include "core/commands/canvas_port.h"
+#include "core/models/project_document.h"
+#include "core/commands/command.h"
 #include "core/models/records.h"
 
 #include <optional>
@@ -65,51 +66,39 @@ private:
 class SlopeCreateCommand : public LineSymbolCreateCommand {
 public:
     SlopeCreateCommand(ProjectDocument& doc, CanvasPort& canvas, LineSymbol symbol);
-    SlopeCreateCommand(AppContext& ctx, LineSymbol symbol)
-        : SlopeCreateCommand(ctx.doc, ctx.canvas, std::move(symbol)) {}
 };
 
 class SlopeDeleteCommand : public LineSymbolDeleteCommand {
 public:
     SlopeDeleteCommand(ProjectDocument& doc, CanvasPort& canvas, int index);
-    SlopeDeleteCommand(AppContext& ctx, int index) : SlopeDeleteCommand(ctx.doc, ctx.canvas, index) {}
 };
 
 // A fortified slope.
 class SlopeFortifiedCreateCommand : public LineSymbolCreateCommand {
 public:
     SlopeFortifiedCreateCommand(ProjectDocument& doc, CanvasPort& canvas, LineSymbol symbol);
-    SlopeFortifiedCreateCommand(AppContext& ctx, LineSymbol symbol)
-        : SlopeFortifiedCreateCommand(ctx.doc, ctx.canvas, std::move(symbol)) {}
 };
 
 class SlopeFortifiedDeleteCommand : public LineSymbolDeleteCommand {
 public:
     SlopeFortifiedDeleteCommand(ProjectDocument& doc, CanvasPort& canvas, int index);
-    SlopeFortifiedDeleteCommand(AppContext& ctx, int index)
-        : SlopeFortifiedDeleteCommand(ctx.doc, ctx.canvas, index) {}
 };
 
 // A rock.
 class RockCreateCommand : public LineSymbolCreateCommand {
 public:
     RockCreateCommand(ProjectDocument& doc, CanvasPort& canvas, LineSymbol symbol);
-    RockCreateCommand(AppContext& ctx, LineSymbol symbol)
-        : RockCreateCommand(ctx.doc, ctx.canvas, std::move(symbol)) {}
 };
 
 class RockDeleteCommand : public LineSymbolDeleteCommand {
 public:
     RockDeleteCommand(ProjectDocument& doc, CanvasPort& canvas, int index);
-    RockDeleteCommand(AppContext& ctx, int index) : RockDeleteCommand(ctx.doc, ctx.canvas, index) {}
 };
 
 // A cliff: the symbol plus its cliff record in the structural lines.
 class CliffCreateCommand : public LineSymbolCreateCommand {
 public:
     CliffCreateCommand(ProjectDocument& doc, CanvasPort& canvas, LineSymbol symbol);
-    CliffCreateCommand(AppContext& ctx, LineSymbol symbol)
-        : CliffCreateCommand(ctx.doc, ctx.canvas, std::move(symbol)) {}
 
     const StructuralLine& struct_record() const { return struct_record_; }
 
@@ -126,7 +115,6 @@ private:
 class CliffDeleteCommand : public LineSymbolDeleteCommand {
 public:
     CliffDeleteCommand(ProjectDocument& doc, CanvasPort& canvas, int index);
-    CliffDeleteCommand(AppContext& ctx, int index) : CliffDeleteCommand(ctx.doc, ctx.canvas, index) {}
 
     const std::optional<StructuralLine>& struct_record() const { return struct_record_; }
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/command.h"
-#include "core/ports.h"
+#include "core/commands/command.h"
+#include "core/commands/canvas_port.h"
 
 // A finished middle-button pan: the canvas offsets before and after.
 class PanCommand : public Command {

@@ -1,6 +1,6 @@
 #include "core/models/point.h"
 
-#include "core/numbers.h"
+#include "core/support/numbers.h"
 
 #include <stdexcept>
 

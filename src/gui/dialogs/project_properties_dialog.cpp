@@ -1,7 +1,7 @@
 #include "gui/dialogs/project_properties_dialog.h"
 
-#include "core/numbers.h"
-#include "core/project_lifecycle.h"
+#include "core/support/numbers.h"
+#include "actions/project_lifecycle.h"
 #include "gui/property_fields.h"
 
 #include <QDir>

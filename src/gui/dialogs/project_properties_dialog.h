@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/app_context.h"
-#include "core/local_clock.h"
+#include "actions/app_context.h"
+#include "core/support/local_clock.h"
 
 #include <QDialog>
 #include <QString>

@@ -1,0 +1,65 @@
+#include "support/fake_shell.h"
+
+#include "core/support/language.h"
+
+void FakeShell::show_information(const QString& title, const QString& text) {
+    boxes.push_back({QStringLiteral("information"), title, text});
+}
+void FakeShell::show_warning(const QString& title, const QString& text) {
+    boxes.push_back({QStringLiteral("warning"), title, text});
+}
+void FakeShell::show_critical(const QString& title, const QString& text) {
+    boxes.push_back({QStringLiteral("critical"), title, text});
+}
+ShellPort::Answer FakeShell::ask_question(const QString& title, const QString& text, bool,
+                                          Answer default_answer) {
+    boxes.push_back({QStringLiteral("question"), title, text});
+    if (answers.empty())
+        return default_answer;
+    Answer a = answers.front();
+    answers.pop_front();
+    return a;
+}
+QString FakeShell::get_open_file_name(const QString&, const QString& directory, const QString&) {
+    dialog_directories.push_back(directory);
+    if (open_file_names.empty())
+        return {};
+    QString f = open_file_names.front();
+    open_file_names.pop_front();
+    return f;
+}
+QString FakeShell::get_save_file_name(const QString&, const QString& directory, const QString&) {
+    dialog_directories.push_back(directory);
+    if (save_file_names.empty())
+        return {};
+    QString f = save_file_names.front();
+    save_file_names.pop_front();
+    return f;
+}
+QString FakeShell::get_existing_directory(const QString&, const QString& directory) {
+    dialog_directories.push_back(directory);
+    if (directories.empty())
+        return {};
+    QString f = directories.front();
+    directories.pop_front();
+    return f;
+}
+void FakeShell::show_status(const QString& text, int) { statuses << text; }
+QString FakeShell::tr(const QString& ru, const QString& en, const QString& zh) const {
+    return choose_translation(global_settings.language, ru, en, zh);
+}
+void FakeShell::set_window_title(const QString& title) { titles << title; }
+bool FakeShell::edit_project_properties() {
+    if (properties_results.empty())
+        return false;
+    bool r = properties_results.front();
+    properties_results.pop_front();
+    return r;
+}
+std::vector<FakeShell::Box> FakeShell::boxes_of(const QString& kind) const {
+    std::vector<Box> out;
+    for (const Box& b : boxes)
+        if (b.kind == kind)
+            out.push_back(b);
+    return out;
+}

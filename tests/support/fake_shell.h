@@ -1,0 +1,75 @@
+#pragma once
+
+#include "actions/shell_port.h"
+#include "support/fake_canvas.h"
+
+#include <QString>
+#include <QStringList>
+#include <deque>
+#include <utility>
+#include <vector>
+
+// A shell that records every call and answers questions and file dialogs from queues.
+// An empty queue answers with the question's default (or an empty file name).
+class FakeShell : public ShellPort {
+public:
+    struct Box {
+        QString kind;  // "information", "warning", "critical", "question"
+        QString title;
+        QString text;
+    };
+
+    std::vector<Box> boxes;
+    QStringList statuses;
+    QStringList titles;
+    int menu_state_updates = 0;
+    int title_updates = 0;
+    int property_field_syncs = 0;
+    int coords_resets = 0;
+    int ui_language_updates = 0;
+    int settings_saves = 0;
+    QStringList project_labels;
+
+    std::deque<Answer> answers;
+    std::deque<QString> open_file_names;
+    std::deque<QString> save_file_names;
+    std::deque<QString> directories;
+    std::deque<bool> properties_results;
+    std::vector<QString> dialog_directories;  // the start folder each file dialog got
+
+    GlobalSettings global_settings;
+    ViewToggles toggles;
+
+    void show_information(const QString& title, const QString& text) override;
+    void show_warning(const QString& title, const QString& text) override;
+    void show_critical(const QString& title, const QString& text) override;
+    Answer ask_question(const QString& title, const QString& text, bool with_cancel,
+                        Answer default_answer) override;
+    QString get_open_file_name(const QString& caption, const QString& directory,
+                               const QString& filter) override;
+    QString get_save_file_name(const QString& caption, const QString& directory,
+                               const QString& filter) override;
+    QString get_existing_directory(const QString& caption, const QString& directory) override;
+    void show_status(const QString& text, int timeout_ms = 0) override;
+    QString tr(const QString& ru, const QString& en, const QString& zh) const override;
+    void set_window_title(const QString& title) override;
+    void update_window_title() override { ++title_updates; }
+    void update_menu_state() override { ++menu_state_updates; }
+    GlobalSettings& settings() override { return global_settings; }
+    ViewToggles view_toggles() const override { return toggles; }
+    void set_view_toggles(const ViewToggles& t) override { toggles = t; }
+    bool edit_project_properties() override;
+    void sync_property_fields() override { ++property_field_syncs; }
+    void update_statusbar_coords(double north, double east) override {
+        statusbar_coords.emplace_back(north, east);
+    }
+    std::vector<std::pair<double, double>> statusbar_coords;  // (north, east) per readout
+    void reset_statusbar_coords() override { ++coords_resets; }
+    void set_project_label(const QString& text) override { project_labels << text; }
+    void update_ui_language() override { ++ui_language_updates; }
+    void save_settings() override { ++settings_saves; }
+
+    // Boxes of one kind, for assertions.
+    std::vector<Box> boxes_of(const QString& kind) const;
+    QString last_status() const { return statuses.isEmpty() ? QString() : statuses.last(); }
+};
