@@ -1,5 +1,7 @@
 #include "actions/project_lifecycle.h"
 
+#include "core/support/app_info.h"
+
 #include "core/support/app_paths.h"
 #include "core/contours/contours.h"
 #include "core/support/error_repr.h"
@@ -76,7 +78,7 @@ void reset_properties(ProjectProperties& p, const QString& name) {
 }  // namespace
 
 QString properties_window_title(const QString& project_name) {
-    return QStringLiteral("Mirvel - Velmora v.2.01 - ") + project_name;
+    return app_info::properties_title() + QStringLiteral(" - ") + project_name;
 }
 
 QString project_file_filter(const ShellPort& shell) {

@@ -41,7 +41,7 @@ std::optional<QPoint> DrawingWidget::world_to_screen_coordinates(
     const std::optional<std::pair<double, double>>& north_east) const {
     if (!north_east)
         return std::nullopt;
-    return _build_scene_state().to_screen_pixel(north_east->second, north_east->first);
+    return _build_scene_state().to_screen_pixel(from_north_east(*north_east));
 }
 
 void DrawingWidget::update_cursor_coordinates(const QPoint& pos) {

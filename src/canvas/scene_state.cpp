@@ -17,10 +17,10 @@ std::optional<int> truncate_to_pixel(double v) {
 }
 }  // namespace
 
-std::optional<QPoint> SceneState::to_screen_pixel(double east, double north) const {
+std::optional<QPoint> SceneState::to_screen_pixel(const PlanPosition& at) const {
     if (!valid)
         return std::nullopt;
-    const QPointF p = to_screen_coords(east, north);
+    const QPointF p = to_screen_coords(at);
     const auto x = truncate_to_pixel(p.x());
     const auto y = truncate_to_pixel(p.y());
     if (!x || !y)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/collection.h"
+#include "core/geometry/plan_geometry.h"
 #include "core/models/point.h"
 
 #include <QPoint>
@@ -24,17 +25,17 @@ struct SceneState {
     int width = 0, height = 0;
     double offset_x = 0.0, offset_y = 0.0;
 
-    // World (east, north) to fractional widget pixels.
-    QPointF to_screen_coords(double east, double north) const {
-        return QPointF(padding + (east - min_east) * scale + offset_x,
-                       height - (padding + (north - min_north) * scale + offset_y));
+    // A world position to fractional widget pixels.
+    QPointF to_screen_coords(const PlanPosition& at) const {
+        return QPointF(padding + (at.east - min_east) * scale + offset_x,
+                       height - (padding + (at.north - min_north) * scale + offset_y));
     }
-    QPointF to_screen_point(const Point& p) const { return to_screen_coords(p.east, p.north); }
+    QPointF to_screen_point(const Point& p) const { return to_screen_coords(plan_position(p)); }
 
-    // World (east, north) to whole widget pixels, each coordinate truncated toward
-    // zero; no value when the snapshot is invalid or a coordinate is not finite or
-    // does not fit a pixel coordinate (extreme zoom).
-    std::optional<QPoint> to_screen_pixel(double east, double north) const;
+    // A world position to whole widget pixels, each coordinate truncated toward zero; no
+    // value when the snapshot is invalid or a coordinate is not finite or does not fit a
+    // pixel coordinate (extreme zoom).
+    std::optional<QPoint> to_screen_pixel(const PlanPosition& at) const;
 
     // Widget position to (north, east) in metres; no value for an invalid snapshot.
     std::optional<std::pair<double, double>> to_world(double x, double y) const;

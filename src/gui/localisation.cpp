@@ -60,14 +60,7 @@ QString tr(const QString& language, const QString& ru, const QString& en, const 
     return choose_translation(language, ru, en, zh);
 }
 
-QString lang_code(const QString& language) {
-    const QString lower = or_russian(language).toLower();
-    if (lower.contains(QStringLiteral("eng")) || lower.contains(QStringLiteral("англ")))
-        return QStringLiteral("EN");
-    if (lower.contains(QStringLiteral("китай")) || lower.contains(QStringLiteral("中")))
-        return QStringLiteral("ZH");
-    return QStringLiteral("RU");
-}
+QString lang_code(const QString& language) { return language_code(language); }
 
 std::pair<QString, QString> coord_prefixes(const QString& language) {
     return {pick(language, {"Север:", "North:", "北:"}),

@@ -1,5 +1,8 @@
 #include "gui/main_window.h"
 
+#include "core/support/app_info.h"
+#include "core/support/language.h"
+
 #include "canvas/drawing_widget.h"
 #include "core/support/app_paths.h"
 #include "actions/project_lifecycle.h"
@@ -26,8 +29,6 @@
 
 namespace {
 
-const QString kBaseTitle = QStringLiteral("Mirvel - Velmora v.2.0 Kovra");
-
 QIcon render_window_icon() {
     QPixmap pixmap(48, 48);
     pixmap.fill(Qt::transparent);
@@ -42,22 +43,22 @@ QIcon render_window_icon() {
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
-    // 1. Base window; the title is replaced at the end of construction.
-    setWindowTitle(QStringLiteral("Mirvel - Velmora v.2.01"));
+    // Base window; the title is replaced at the end of construction.
+    setWindowTitle(app_info::properties_title());
 
-    // 2. Defaults: document, stacks, last command; the cursor starts at 15 until the
+    // Defaults: document, stacks, last command; the cursor starts at 15 until the
     // settings are read.
     doc_ = ProjectDocument{};
     settings_.is_dark_theme = false;
     settings_.cross_cursor_size = 15;
 
-    // 3. The settings file.
+    // The settings file.
     load_settings();
 
-    // 4. Start folder of the file dialogs.
+    // Start folder of the file dialogs.
     last_used_directory_ = get_initial_directory();
 
-    // 5. The autosave timer runs from now on.
+    // The autosave timer runs from now on.
     autosave_timer_ = new QTimer(this);
     connect(autosave_timer_, &QTimer::timeout, this, crash_hook::guarded([this] {
                 if (ctx_)
@@ -65,7 +66,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
             }));
     setup_autosave_timer(settings_.autosave_interval);
 
-    // 6. The whole desktop.
+    // The whole desktop.
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->virtualGeometry());
 
@@ -73,7 +74,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     menuBar();
     setWindowIcon(render_window_icon());
 
-    // 9. The toolbar in the top area.
+    // The toolbar in the top area.
     toolbar_ = new QToolBar(QStringLiteral("Main Toolbar"), this);
     toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
     addToolBar(Qt::TopToolBarArea, toolbar_);
@@ -82,20 +83,20 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     build_status_bar();
     apply_label_styles();
 
-    // 12. Menus and their entries (the Map entries are connected once the canvas exists).
+    // Menus and their entries (the Map entries are connected once the canvas exists).
     build_menus();
 
-    // 14. The canvas.
+    // The canvas.
     drawing_widget_ = new DrawingWidget(doc_, *this, this);
     setCentralWidget(drawing_widget_);
     drawing_widget_->update_cursor_size(std::clamp(settings_.cross_cursor_size, 5, 10000));
     drawing_widget_->zoom_window_repeat_handler = [this] { menu_map_zoom_window(); };
     ctx_ = std::make_unique<AppContext>(AppContext{doc_, *this, *drawing_widget_});
 
-    // 13. The toolbar's entries (they need the context).
+    // The toolbar's entries (they need the context).
     init_toolbar();
 
-    // 15. The Map entries.
+    // The Map entries.
     connect_map_menu();
 
     // 16.-17. Enable state and every text in the current language.
@@ -190,9 +191,9 @@ void MainWindow::set_window_title(const QString& title) { setWindowTitle(title);
 
 void MainWindow::update_window_title() {
     if (is_project_open(doc_.properties))
-        setWindowTitle(kBaseTitle + QStringLiteral(" - ") + doc_.properties.project_name);
+        setWindowTitle(app_info::base_title() + QStringLiteral(" - ") + doc_.properties.project_name);
     else
-        setWindowTitle(kBaseTitle);
+        setWindowTitle(app_info::base_title());
 }
 
 void MainWindow::update_menu_state() {
@@ -385,8 +386,7 @@ void MainWindow::apply_label_styles() {
         east_label_->setFixedWidth(
             metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
     } catch (...) {
-        east_label_->setFixedWidth(
-            settings_.language.toLower().startsWith(QStringLiteral("рус")) ? 160 : 140);
+        east_label_->setFixedWidth(east_label_fallback_width(settings_.language));
     }
 }
 

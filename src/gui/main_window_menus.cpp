@@ -1,6 +1,8 @@
 // The menu tree of the main window, its handlers, the View toggles and the About boxes.
 #include "gui/main_window.h"
 
+#include "core/support/app_info.h"
+
 #include "canvas/drawing_widget.h"
 #include "actions/not_built.h"
 #include "actions/project_lifecycle.h"
@@ -390,7 +392,8 @@ void MainWindow::show_about_help() {
     try {
         const QString text =
             QStringLiteral("<div style=\"font-family: Arial, Helvetica, sans-serif; font-size: 10pt;\">"
-                           "<span style=\"color: #000000;\">Mirvel - Velmora</span><br><br>") +
+                           "<span style=\"color: #000000;\">") +
+            app_info::short_name() + QStringLiteral("</span><br><br>") +
             tr(QStringLiteral("Топографический редактор - версия 2.01"),
                QStringLiteral("Topographic editor - version 2.01"),
                QStringLiteral("地形編輯器 - 版本 2.01")) +

@@ -38,7 +38,7 @@ struct Hooks {
 // Default hooks: MainWindow, QMessageBox, QApplication::exec.
 Hooks default_hooks();
 
-// Steps 4 to 9 of the start-up (the application object exists): splash, window, loop.
+// The start-up once the application object exists: splash, window, loop.
 // Returns the exit code: the loop's result, or 1 when building the window or running
 // the loop failed (each logged as its block in the debug log).
 int run(const Hooks& hooks);

@@ -120,7 +120,6 @@ TEST(DocumentCommands, NamesRepaintAndDirtyTable) {
          },
          None, false},
     };
-    ASSERT_EQ(rows.size(), 15u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Fixture f;

@@ -381,8 +381,9 @@ TEST_F(TinBuildTest, PreconditionsWarnAndChangeNothing) {
         ASSERT_EQ(g.shell.boxes.size(), 1u);
         EXPECT_EQ(g.shell.boxes[0].kind, QStringLiteral("warning"));
         EXPECT_EQ(g.shell.boxes[0].title, c.title);
-        if (!c.text.isEmpty())
+        if (!c.text.isEmpty()) {
             EXPECT_EQ(g.shell.boxes[0].text, c.text);
+        }
         EXPECT_TRUE(g.doc.tin_triangles.empty());
         EXPECT_TRUE(g.doc.undo_stack.empty());
     }

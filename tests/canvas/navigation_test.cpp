@@ -20,7 +20,7 @@ struct Nav : ::testing::Test {
     }
     // Fractional widget position of a world (north, east).
     QPointF screen_of(const std::pair<double, double>& ne) const {
-        return w._build_scene_state().to_screen_coords(ne.second, ne.first);
+        return w._build_scene_state().to_screen_coords(from_north_east(ne));
     }
     void drag(const QPoint& from, const QPoint& to) {
         press(w, from, Qt::MiddleButton);
@@ -136,7 +136,7 @@ TEST(NavOddSize, StepsInThenOutRestoreZoomAndOffsets) {
 
         w.zoom_in_view();
         EXPECT_DOUBLE_EQ(w.zoom_factor(), 0.77 * 1.2);
-        const QPointF p = w._build_scene_state().to_screen_coords(ground->second, ground->first);
+        const QPointF p = w._build_scene_state().to_screen_coords(from_north_east(*ground));
         EXPECT_NEAR(p.x(), centre_f.x(), 1e-9) << size.width();
         EXPECT_NEAR(p.y(), centre_f.y(), 1e-9) << size.height();
 

@@ -30,7 +30,7 @@ TEST(SceneStateTest, WithoutPointsThereIsNoMapping) {
         EXPECT_EQ(s.offset_x, 7.0);
         EXPECT_EQ(s.offset_y, -3.0);
         EXPECT_FALSE(s.to_world(100, 100));
-        EXPECT_FALSE(s.to_screen_pixel(0, 0));
+        EXPECT_FALSE(s.to_screen_pixel(PlanPosition{0, 0}));
     }
     // A zoom factor of 0 gives scale 1 in the invalid snapshot; sizes are at least 1.
     const SceneState z = build_scene_state(nullptr, 0, -5, 0.0, 0.0, 0.0);
@@ -111,7 +111,7 @@ TEST(SceneStateTest, RoundTripReturnsThePositionWithinAPixel) {
                                   QPoint(-250, 900)}) {
             const auto ne = s.to_world(pos.x(), pos.y());
             ASSERT_TRUE(ne);
-            const auto back = s.to_screen_pixel(ne->second, ne->first);
+            const auto back = s.to_screen_pixel(from_north_east(*ne));
             ASSERT_TRUE(back);
             EXPECT_LE(std::abs(back->x() - pos.x()), 1) << zoom;
             EXPECT_LE(std::abs(back->y() - pos.y()), 1) << zoom;
@@ -123,11 +123,11 @@ TEST(SceneStateTest, PixelsAreTruncatedTowardZero) {
     Collection<PointPtr> pts = points_of({{0.0, 0.0}});  // 5 px per metre, anchor (50, 550)
     const SceneState s = build_scene_state(&pts, 800, 600, 1.0, 0.0, 0.0);
     // east -10.74 -> x = 50 - 53.7 = -3.7 -> -3; north 110.74 -> y = 550 - 553.7 = -3.7 -> -3
-    const auto a = s.to_screen_pixel(-10.74, 110.74);
+    const auto a = s.to_screen_pixel(PlanPosition{-10.74, 110.74});
     ASSERT_TRUE(a);
     EXPECT_EQ(*a, QPoint(-3, -3));
     // east 10.74 -> x = 103.7 -> 103
-    const auto b = s.to_screen_pixel(10.74, 0.0);
+    const auto b = s.to_screen_pixel(PlanPosition{10.74, 0.0});
     ASSERT_TRUE(b);
     EXPECT_EQ(b->x(), 103);
 }
@@ -135,11 +135,11 @@ TEST(SceneStateTest, PixelsAreTruncatedTowardZero) {
 TEST(SceneStateTest, ExtremeZoomGivesNoPixelInsteadOfOverflowing) {
     Collection<PointPtr> pts = points_of({{0.0, 0.0}, {100.0, 100.0}});
     const SceneState s = build_scene_state(&pts, 800, 600, 1e12, 0.0, 0.0);
-    EXPECT_FALSE(s.to_screen_pixel(100.0, 100.0));  // ~5e14 px, beyond an int
-    EXPECT_TRUE(s.to_screen_pixel(0.0, 0.0));
+    EXPECT_FALSE(s.to_screen_pixel(PlanPosition{100.0, 100.0}));  // ~5e14 px, beyond an int
+    EXPECT_TRUE(s.to_screen_pixel(PlanPosition{0.0, 0.0}));
     const SceneState inf = build_scene_state(&pts, 800, 600,
                                              std::numeric_limits<double>::infinity(), 0.0, 0.0);
-    EXPECT_FALSE(inf.to_screen_pixel(100.0, 100.0));
+    EXPECT_FALSE(inf.to_screen_pixel(PlanPosition{100.0, 100.0}));
 }
 
 TEST(SceneStateTest, ScaleIsAtLeastOneNanoPixelPerMetre) {

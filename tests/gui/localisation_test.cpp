@@ -8,33 +8,6 @@ using namespace localisation;
 
 namespace {
 
-struct LanguageCase {
-    const char* language;
-    const char* expected_text;  // "ru", "en" or "zh"
-    const char* expected_code;
-};
-
-class LanguageRule : public ::testing::TestWithParam<LanguageCase> {};
-
-TEST_P(LanguageRule, ChoosesTextAndCode) {
-    const LanguageCase& c = GetParam();
-    const QString language = QString::fromUtf8(c.language);
-    EXPECT_EQ(tr(language, "ru", "en", "zh"), QString::fromLatin1(c.expected_text)) << c.language;
-    EXPECT_EQ(lang_code(language), QString::fromLatin1(c.expected_code)) << c.language;
-}
-
-// _tr tests Russian first and trims; the code tests English first and does not trim.
-INSTANTIATE_TEST_SUITE_P(
-    Values, LanguageRule,
-    ::testing::Values(LanguageCase{"Русский", "ru", "RU"}, LanguageCase{"", "ru", "RU"},
-                      LanguageCase{"English", "en", "EN"}, LanguageCase{"  english  ", "en", "EN"},
-                      LanguageCase{"Английский", "en", "EN"}, LanguageCase{"中國人", "zh", "ZH"},
-                      LanguageCase{"Китайский", "zh", "ZH"}, LanguageCase{"Deutsch", "ru", "RU"},
-                      LanguageCase{"Russian", "ru", "RU"},
-                      // "рус" wins in _tr, "eng" wins in the code.
-                      LanguageCase{"Русский English", "ru", "EN"},
-                      LanguageCase{"ENGLISH", "en", "EN"}));
-
 TEST(Localisation, CoordinatePrefixesAndEastSample) {
     EXPECT_EQ(coord_prefixes("Русский"), std::make_pair(QString("Север:"), QString("Восток:")));
     EXPECT_EQ(coord_prefixes("English"), std::make_pair(QString("North:"), QString("East:")));

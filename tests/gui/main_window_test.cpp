@@ -20,6 +20,7 @@
 #include <QTimer>
 #include <QToolBar>
 #include <deque>
+#include <map>
 #include <stdexcept>
 
 namespace {
@@ -123,36 +124,79 @@ TEST_F(WindowTest, MenuTreeMatchesTheTable) {
     build();
     struct MenuSpec {
         const char* title;
-        std::vector<const char*> entries;  // field, "-" for a separator, "#text" for by-text
+        std::vector<const char*> entries;  // "field=Russian text", "-", or "#text" (found by text)
     };
     const std::vector<MenuSpec> expected = {
         {"Файл",
-         {"new_action", "open_action", "close_action", "-", "save_action", "save_as_action",
-          "save_dxf_action", "-", "export_action", "-", "properties_action", "settings_action", "-",
-          "exit_action"}},
+         {"new_action=Новый",
+          "open_action=Открыть",
+          "close_action=Закрыть проект",
+          "-",
+          "save_action=Сохранить",
+          "save_as_action=Сохранить как",
+          "save_dxf_action=Сохранить DXF",
+          "-",
+          "export_action=Экспорт в ...",
+          "-",
+          "properties_action=Свойства проекта",
+          "settings_action=Настройки",
+          "-",
+          "exit_action=Выход"}},
         {"Точки",
-         {"load_txt_action", "load_dxf_action", "load_geojson_action", "-", "create_point_action",
-          "delete_point_action", "edit_height_action", "#Удалить в контуре"}},
+         {"load_txt_action=Загрузить из txt",
+          "load_dxf_action=Загрузить из dxf",
+          "load_geojson_action=Загрузить из GeoJSON",
+          "-",
+          "create_point_action=Создать новую точку",
+          "delete_point_action=Удалить точку",
+          "edit_height_action=Изменить высоту",
+          "#Удалить в контуре"}},
         {"Поверхность",
-         {"create_structural_action", "delete_structural_action", "-",
-          "create_contour_manual_action", "create_contour_auto_action", "delete_contour_action", "-",
-          "build_tin_action", "delete_tin_action", "-", "edit_edge_action"}},
+         {"create_structural_action=Создать структурную линию",
+          "delete_structural_action=Удалить структурную линию",
+          "-",
+          "create_contour_manual_action=Создать контур поверхности вручную",
+          "create_contour_auto_action=Создать контур поверхности автоматически",
+          "delete_contour_action=Удалить контур",
+          "-",
+          "build_tin_action=Построить/Перестроить TIN-поверхность",
+          "delete_tin_action=Удалить TIN",
+          "-",
+          "edit_edge_action=Изменить ребро"}},
         {"Условные знаки",
-         {"forest_action", "grass_action", "bushes_action", "lawn_action", "-", "cliff_action",
-          "rock_action", "slope_unfort_action", "slope_fort_action", "-", "stones_action", "-",
-          "delete_symbol_action"}},
-        {"Карта", {"zoom_in_action", "zoom_out_action", "zoom_window_action", "fit_view_action_menu"}},
+         {"forest_action=Лес",
+          "grass_action=Трава",
+          "bushes_action=Кусты",
+          "lawn_action=Газон",
+          "-",
+          "cliff_action=Обрыв",
+          "rock_action=Скала",
+          "slope_unfort_action=Откос неукрепленный",
+          "slope_fort_action=Откос укрепленный",
+          "-",
+          "stones_action=Камни",
+          "-",
+          "delete_symbol_action=Удалить условный знак"}},
+        {"Карта",
+         {"zoom_in_action=Увеличить вид",
+          "zoom_out_action=Уменьшить вид",
+          "zoom_window_action=Показать в рамке",
+          "fit_view_action_menu=Показать всё"}},
         {"Вид",
-         {"action_points", "action_point_name", "action_point_height", "action_point_desc",
-          "action_structure_lines", "action_surface_contours", "action_tin_surface",
-          "action_contours", "action_symbols", "action_grid"}},
-        {"О программе", {"about_desc_action", "about_help_action"}},
+         {"action_points=Точки",
+          "action_point_name=Имя точки",
+          "action_point_height=Высотные отметки",
+          "action_point_desc=Описание точки",
+          "action_structure_lines=Структурные линии",
+          "action_surface_contours=Контуры поверхности",
+          "action_tin_surface=TIN-поверхность",
+          "action_contours=Горизонтали",
+          "action_symbols=Условные знаки",
+          "action_grid=Сетка"}},
+        {"О программе",
+         {"about_desc_action=Описание",
+          "about_help_action=Справка"}},
     };
-    // Russian texts by field, from the translation table.
-    QHash<QString, QString> russian;
-    for (const auto& t : localisation::menu_texts())
-        if (t.kind == localisation::MenuText::EntryText)
-            russian.insert(t.field, QString::fromUtf8(t.ru));
 
     const QList<QAction*> menus = w->menuBar()->actions();
     ASSERT_EQ(menus.size(), int(expected.size()));
@@ -176,9 +220,10 @@ TEST_F(WindowTest, MenuTreeMatchesTheTable) {
                 EXPECT_EQ(a->text(), spec.mid(1));
                 EXPECT_TRUE(a->objectName().isEmpty());
             } else {
-                EXPECT_EQ(a->objectName(), spec);
-                EXPECT_EQ(a, w->action(spec));
-                EXPECT_EQ(a->text(), russian.value(spec)) << spec.toStdString();
+                const QString field = spec.section('=', 0, 0);
+                EXPECT_EQ(a->objectName(), field);
+                EXPECT_EQ(a, w->action(field));
+                EXPECT_EQ(a->text(), spec.section('=', 1)) << field.toStdString();
             }
             checkable += a->isCheckable();
             if (!a->shortcut().isEmpty()) {
@@ -594,13 +639,100 @@ TEST_F(WindowTest, ShellBoxesArePlainText) {
         EXPECT_EQ(b.format, Qt::PlainText);
 }
 
+// Every entry, triggered with no project open, gives what a user sees: a box (by title), a
+// status note, a dialog, the quit, a toggled View layer, or nothing at all (no project or
+// no points to act on); no entry blocks.
 TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
     build();
+    int dialogs = 0;
+    auto count_dialog = [&](const QString&, const QString&, const QString&) {
+        ++dialogs;
+        return QString();
+    };
+    w->hooks.open_file_name = count_dialog;
+    w->hooks.save_file_name = count_dialog;
+    const std::map<QString, QString> expected = {
+        {"new_action", "properties dialog"},
+        {"open_action", "file dialog"},
+        {"close_action", ""},
+        {"save_action", "box: Сохранение"},
+        {"save_as_action", "file dialog"},
+        {"save_dxf_action", "status: Функция пока недоступна: Сохранить DXF"},
+        {"export_action", "status: Функция пока недоступна: Экспорт"},
+        {"properties_action", "properties dialog"},
+        {"exit_action", "quit"},
+        {"load_txt_action", "box: Проект не открыт"},
+        {"load_dxf_action", "box: Проект не открыт"},
+        {"load_geojson_action", "box: Проект не открыт"},
+        {"create_point_action", "status: Функция пока недоступна: Создать новую точку"},
+        {"delete_point_action", "status: Функция пока недоступна: Удалить точку"},
+        {"edit_height_action", "status: Функция пока недоступна: Изменить высоту"},
+        {"#Удалить в контуре", "status: Функция пока недоступна: Удалить в контуре"},
+        {"create_structural_action", "status: Функция пока недоступна: Создать структурную линию"},
+        {"delete_structural_action", "status: Функция пока недоступна: Удалить структурную линию"},
+        {"create_contour_manual_action", "status: Функция пока недоступна: Создать контур вручную"},
+        {"create_contour_auto_action", "box: Проект не открыт"},
+        {"delete_contour_action", "status: Функция пока недоступна: Удалить контур"},
+        {"build_tin_action", "box: Проект не открыт"},
+        {"delete_tin_action", "status: Функция пока недоступна: Удалить TIN"},
+        {"edit_edge_action", "status: Функция пока недоступна: Изменить ребро"},
+        {"forest_action", "status: Функция пока недоступна: Лес"},
+        {"grass_action", "status: Функция пока недоступна: Трава"},
+        {"bushes_action", "status: Функция пока недоступна: Кусты"},
+        {"lawn_action", "status: Функция пока недоступна: Газон"},
+        {"cliff_action", "status: Функция пока недоступна: Обрыв"},
+        {"rock_action", "status: Функция пока недоступна: Скала"},
+        {"slope_unfort_action", "status: Функция пока недоступна: Откос неукрепленный"},
+        {"slope_fort_action", "status: Функция пока недоступна: Откос укрепленный"},
+        {"stones_action", "status: Функция пока недоступна: Камни"},
+        {"delete_symbol_action", "status: Функция пока недоступна: Удалить условный знак"},
+        {"zoom_in_action", ""},
+        {"zoom_out_action", ""},
+        {"zoom_window_action", "status: Выберите первый угол прямоугольника"},
+        {"fit_view_action_menu", ""},
+        {"action_points", "toggled"},
+        {"action_point_name", "toggled"},
+        {"action_point_height", "toggled"},
+        {"action_point_desc", "toggled"},
+        {"action_structure_lines", "toggled"},
+        {"action_surface_contours", "toggled"},
+        {"action_tin_surface", "toggled"},
+        {"action_contours", "toggled"},
+        {"action_symbols", "toggled"},
+        {"action_grid", "toggled"},
+        {"about_desc_action", "box: Описание"},
+        {"about_help_action", "box: Справка"},
+    };
+    std::size_t seen = 0;
     for (QAction* menu_action : w->menuBar()->actions())
-        for (QAction* a : menu_action->menu()->actions())
-            if (!a->isSeparator() && a->objectName() != "settings_action")
-                a->trigger();
-    SUCCEED();
+        for (QAction* a : menu_action->menu()->actions()) {
+            if (a->isSeparator() || a->objectName() == "settings_action")
+                continue;
+            const std::size_t boxes_before = boxes.size();
+            const int dialogs_before = dialogs, props_before = properties_dialogs, quits_before = quits;
+            const bool checked_before = a->isChecked();
+            w->statusBar()->clearMessage();
+            a->trigger();
+            QString effect;
+            if (boxes.size() > boxes_before)
+                effect = "box: " + boxes.back().title;
+            else if (!w->statusBar()->currentMessage().isEmpty())
+                effect = "status: " + w->statusBar()->currentMessage();
+            else if (dialogs > dialogs_before)
+                effect = "file dialog";
+            else if (properties_dialogs > props_before)
+                effect = "properties dialog";
+            else if (quits > quits_before)
+                effect = "quit";
+            else if (a->isCheckable() && a->isChecked() != checked_before)
+                effect = "toggled";
+            const QString key = a->objectName().isEmpty() ? "#" + a->text() : a->objectName();
+            const auto it = expected.find(key);
+            ASSERT_NE(it, expected.end()) << key.toStdString();
+            EXPECT_EQ(effect, it->second) << key.toStdString();
+            ++seen;
+        }
+    EXPECT_EQ(seen, expected.size());
 }
 
 TEST_F(WindowTest, CtrlEReachesEditEdgeFromTheCanvas) {

@@ -124,7 +124,7 @@ void DeleteSelectedContoursCommand::execute() {
                                          const double e = (t[0]->east + t[1]->east + t[2]->east) / 3.0;
                                          const double n = (t[0]->north + t[1]->north + t[2]->north) / 3.0;
                                          for (const RingInsideTest& test : tests)
-                                             if (test.contains(e, n))
+                                             if (test.contains(PlanPosition{e, n}))
                                                  return true;
                                          return false;
                                      }),

@@ -16,7 +16,7 @@ Polyline finite_vertices(const Polyline& polyline) {
 
 }  // namespace
 
-Polyline _smooth_contour_polyline(const Polyline& polyline, int iterations) {
+Polyline contour_smoothing::_smooth_contour_polyline(const Polyline& polyline, int iterations) {
     if (polyline.empty())
         return {};
     const Polyline pts = finite_vertices(polyline);
@@ -69,7 +69,7 @@ std::pair<QPointF, QPointF> polyline_path_controls(const Polyline& p, std::size_
     return {p1 + (p2 - p0) * k, p2 - (p3 - p1) * k};
 }
 
-QPainterPath _build_polyline_path(const Polyline& polyline) {
+QPainterPath contour_smoothing::_build_polyline_path(const Polyline& polyline) {
     const Polyline p = finite_vertices(polyline);
     QPainterPath path;
     if (p.empty())
@@ -96,7 +96,7 @@ std::vector<ContourPath> build_contour_paths(const std::vector<ElevationContour>
                 continue;
             ContourPath entry;
             entry.thick = contour.thick;
-            entry.vertices = finite_vertices(_smooth_contour_polyline(line, 2));
+            entry.vertices = finite_vertices(contour_smoothing::_smooth_contour_polyline(line, 2));
             if (entry.vertices.size() < 2)
                 continue;
             double min_x = entry.vertices[0].x(), max_x = min_x;

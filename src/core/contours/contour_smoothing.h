@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+namespace contour_smoothing {
+
 // Corner cutting (Chaikin) of a contour polyline. A polyline whose ends lie closer
 // than 1e-07 is a ring: it is smoothed round its closing segment and the result ends
 // on its first point again. Non-finite vertices are dropped; fewer than three
@@ -16,6 +18,8 @@ Polyline _smooth_contour_polyline(const Polyline& polyline, int iterations = 2);
 // A path through every vertex: cubic Bezier segments with Catmull-Rom style control
 // points (tension 0.5). One vertex gives a bare move, two a straight segment.
 QPainterPath _build_polyline_path(const Polyline& polyline);
+
+}  // namespace contour_smoothing
 
 // The two control points of the cubic segment from p[i] to p[i + 1] of the path built by
 // _build_polyline_path (p of at least three vertices, i below p.size() - 1).

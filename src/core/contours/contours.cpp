@@ -453,7 +453,7 @@ inline bool inside_distance(const Pt& v, const Seg& s, double& distance) {
     return true;
 }
 
-// Step 3 for one triangle and one level.
+// Cuts one triangle at one level.
 inline void cut_triangle(const double e[3], const double n[3], const double h[3], double level,
                          double eps, LevelBucket& bucket) {
     int side[3];
@@ -511,7 +511,7 @@ inline void cut_triangle(const double e[3], const double n[3], const double h[3]
         bucket.segments.push_back({vertex_points[0], crossings[0]});
 }
 
-// Step 5: splits segments at on-level vertices that lie near their inside.
+// Split pass: splits segments at on-level vertices that lie near their inside.
 // The segment of the list nearest to v among those whose nearest point lies strictly
 // inside and within tol; the earliest in list order wins ties. -1 when there is none.
 int nearest_inside_segment(const CellGrid& grid, const SplitList& list, const Pt& v, double tol) {
@@ -591,7 +591,7 @@ void split_pass(LevelBucket& bucket, double split_tol, double end_tol) {
     bucket.segments = list.flatten();
 }
 
-// Step 6: moves every segment end near an on-level vertex onto the first such vertex.
+// Snap pass: moves every segment end near an on-level vertex onto the first such vertex.
 void snap_pass(LevelBucket& bucket) {
     // Only the first vertex at each exact position can be the first within reach.
     struct BitsHash {
@@ -649,7 +649,7 @@ std::int64_t key_integer(double units) {
     return std::int64_t(units);
 }
 
-// Step 7: chains the level's segments into polylines.
+// Chaining: chains the level's segments into polylines.
 std::vector<std::vector<Pt>> chain_segments(const std::vector<Seg>& segs) {
     const std::size_t n = segs.size();
     std::vector<std::vector<Pt>> chains;
@@ -747,7 +747,7 @@ std::vector<std::vector<Pt>> chain_segments(const std::vector<Seg>& segs) {
     return chains;
 }
 
-// Step 8: inserts each on-level vertex into the nearest polyline segment it lies beside.
+// Vertex insertion: inserts each on-level vertex into the nearest polyline segment it lies beside.
 void insert_vertices(std::vector<std::vector<Pt>>& polylines, const std::vector<Pt>& on_level) {
     std::vector<Seg> segs;
     std::vector<std::size_t> first_block;  // per polyline: its first segment number
@@ -800,7 +800,7 @@ std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinT
     if (triangles.empty() || !(step > 0.0) || !std::isfinite(step))
         return out;
 
-    // Step 1: the levels from the heights of all vertices.
+    // The levels from the heights of all vertices.
     bool any = false;
     double zmin = 0, zmax = 0, emin = 0, emax = 0, nmin = 0, nmax = 0;
     for (const TinTriangle& t : triangles) {
@@ -839,7 +839,7 @@ std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinT
         bucket_of[i] = int(buckets.size() - 1);
     }
 
-    // Step 2 and 3: cut each triangle at the levels between its lowest and highest vertex.
+    // Cut each triangle at the levels between its lowest and highest vertex.
     const double eps = dead_band(step);
     std::vector<int> segment_order, vertex_order;
     for (const TinTriangle& t : triangles) {
@@ -864,12 +864,12 @@ std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinT
         }
     }
 
-    // Step 4: tolerances from the extent of all vertices.
+    // Tolerances from the extent of all vertices.
     const double extent = std::max(emax - emin, nmax - nmin);
     const double split_tol = std::max(0.001, extent * 1e-05);
     const double end_tol = std::max(0.0005, extent * 1e-06);
 
-    // Steps 5 and 6.
+    // Split and snap passes.
     std::vector<int> order = segment_order;
     for (int bi : segment_order)
         buckets[std::size_t(bi)].has_segment_list = true;
@@ -884,7 +884,7 @@ std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinT
         }
     }
 
-    // Steps 7 to 9.
+    // Chaining, vertex insertion and the records.
     out.reserve(order.size());
     for (int bi : order) {
         LevelBucket& b = buckets[std::size_t(bi)];

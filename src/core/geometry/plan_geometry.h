@@ -12,6 +12,17 @@ struct PlanPosition {
     double north = 0.0;
 };
 
+// The plan position of anything with east and north members (a survey point).
+template <class T>
+PlanPosition plan_position(const T& p) {
+    return PlanPosition{p.east, p.north};
+}
+
+// The plan position of a (north, east) pair, the order the canvas conversions give.
+inline PlanPosition from_north_east(const std::pair<double, double>& north_east) {
+    return PlanPosition{north_east.second, north_east.first};
+}
+
 using IndexTriple = std::array<int, 3>;
 using IndexPair = std::pair<int, int>;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/geometry/plan_geometry.h"
+
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -17,7 +19,7 @@ struct PositionKey {
         return b;
     }
     PositionKey() = default;
-    PositionKey(double east, double north) : e(bits(east)), n(bits(north)) {}
+    explicit PositionKey(const PlanPosition& at) : e(bits(at.east)), n(bits(at.north)) {}
     bool operator==(const PositionKey& o) const { return e == o.e && n == o.n; }
 };
 

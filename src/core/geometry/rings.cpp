@@ -18,7 +18,7 @@ std::vector<PointPtr> compute_convex_hull_points(const std::vector<PointPtr>& po
     for (const PointPtr& p : points) {
         if (!p || !std::isfinite(p->east) || !std::isfinite(p->north))
             continue;  // a position that is not a number has no place in an ordering
-        if (seen.emplace(PositionKey(p->east, p->north), int(sites.size())).second)
+        if (seen.emplace(PositionKey(plan_position(*p)), int(sites.size())).second)
             sites.push_back({p->east, p->north, p});
     }
     std::sort(sites.begin(), sites.end(), [](const Site& a, const Site& b) {
@@ -44,7 +44,7 @@ std::vector<PointPtr> compute_convex_hull_points(const std::vector<PointPtr>& po
     std::vector<PointPtr> hull;
     std::unordered_map<PositionKey, bool, PositionKeyHash> taken;
     auto take = [&](const Site* s) {
-        if (taken.emplace(PositionKey(s->e, s->n), true).second)
+        if (taken.emplace(PositionKey(PlanPosition{s->e, s->n}), true).second)
             hull.push_back(s->point);
     };
     for (std::size_t i = 0; i + 1 < lower.size(); ++i)
@@ -122,7 +122,9 @@ RingInsideTest::RingInsideTest(std::vector<PlanPosition> ring, double radius)
     }
 }
 
-bool RingInsideTest::contains(double east, double north) const {
+bool RingInsideTest::contains(const PlanPosition& at) const {
+    const double east = at.east;
+    const double north = at.north;
     const int n = int(ring_.size());
     if (n < 3)
         return false;
@@ -169,13 +171,13 @@ std::vector<PlanPosition> ring_positions(const std::vector<PointPtr>& ring) {
 bool point_in_contour(double x, double y, const std::vector<PointPtr>& ring) {
     if (ring.size() < 3)
         return false;
-    return RingInsideTest(ring_positions(ring), 1e-07).contains(x, y);
+    return RingInsideTest(ring_positions(ring), 1e-07).contains(PlanPosition{x, y});
 }
 
 bool point_in_polygon(double north, double east, const std::vector<PointPtr>& ring) {
     if (ring.size() < 3)
         return false;
-    return RingInsideTest(ring_positions(ring), 0.0).contains(east, north);
+    return RingInsideTest(ring_positions(ring), 0.0).contains(PlanPosition{east, north});
 }
 
 // ---- intersection test ------------------------------------------------------------

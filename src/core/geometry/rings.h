@@ -21,7 +21,7 @@ class RingInsideTest {
 public:
     RingInsideTest(std::vector<PlanPosition> ring, double radius);
 
-    bool contains(double east, double north) const;
+    bool contains(const PlanPosition& at) const;
     bool usable() const { return ring_.size() >= 3; }
 
 private:

@@ -11,9 +11,9 @@ inline std::uint64_t next_collection_generation() {
 }
 
 // A document collection: a vector with a generation number. The generation changes
-// when the field is given a new collection (replace) and stays on in-place edits,
-// so caches keyed on (generation, size) see exactly what readers of the original
-// design saw when they keyed on identity and length.
+// when the field is given a new collection (replace) and stays on in-place edits, so a
+// cache keyed on (generation, size) is rebuilt after a replacement or a change of
+// length, and an edit in place is seen after refresh_view.
 template <class T>
 class Collection : public std::vector<T> {
 public:

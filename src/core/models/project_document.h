@@ -76,7 +76,7 @@ struct ProjectDocument {
     Collection<GridNode> grid_nodes;
     Collection<BoundaryRecord> surface_contours;
 
-    // The surface boundaries (the canvas's completed_contours in the original layout).
+    // The surface boundaries (completed_contours): document data, drawn and edited by the canvas.
     Collection<SurfaceBoundary> completed_contours;
 
     ProjectProperties properties;

@@ -70,20 +70,20 @@ public:
         owners_.reserve(expected);
     }
 
-    int add(int global_index, double east, double north) {
+    int add(int global_index, const PlanPosition& at) {
         if ((positions_.size() + 1) * 2 > slots_.size())
             grow();
-        const PositionKey key(east, north);
+        const PositionKey key(at);
         std::size_t mask = slots_.size() - 1;
         std::size_t s = PositionKeyHash()(key) & mask;
         while (slots_[s] != -1) {
             const PlanPosition& p = positions_[slots_[s]];
-            if (PositionKey(p.east, p.north) == key)
+            if (PositionKey(p) == key)
                 return slots_[s];
             s = (s + 1) & mask;
         }
         slots_[s] = int(positions_.size());
-        positions_.push_back({east, north});
+        positions_.push_back(at);
         owners_.push_back(global_index);
         return slots_[s];
     }
@@ -101,7 +101,7 @@ private:
         for (int v : old) {
             if (v == -1)
                 continue;
-            std::size_t s = PositionKeyHash()(PositionKey(positions_[v].east, positions_[v].north)) & mask;
+            std::size_t s = PositionKeyHash()(PositionKey(positions_[v])) & mask;
             while (slots_[s] != -1)
                 s = (s + 1) & mask;
             slots_[s] = v;
@@ -158,7 +158,7 @@ std::vector<char> inside_mask(const std::vector<PointPtr>& points, const RingIns
     auto work = [&](std::size_t from, std::size_t to) {
         for (std::size_t i = from; i < to; ++i) {
             const Point* p = points[i].get();
-            mask[i] = p && inside.contains(p->east, p->north);
+            mask[i] = p && inside.contains(plan_position(*p));
         }
     };
     const std::size_t n = points.size();
@@ -336,13 +336,13 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
         std::vector<int> ring_vertices;
         ring_vertices.reserve(ring.size());
         for (int g : ring)
-            ring_vertices.push_back(table.add(g, points[g]->east, points[g]->north));
+            ring_vertices.push_back(table.add(g, plan_position(*points[g])));
         for (std::size_t k = 0; k < ring_vertices.size(); ++k)
             segments.add(ring_vertices[k], ring_vertices[(k + 1) % ring_vertices.size()]);
 
         for (int i = 0; i < int(points.size()); ++i)
             if (interior[i])
-                table.add(i, points[i]->east, points[i]->north);
+                table.add(i, plan_position(*points[i]));
 
         if (!locked_edges.empty()) {
             try {
@@ -354,7 +354,7 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
                         continue;
                     const Point& p1 = *points[i1.value()];
                     const Point& p2 = *points[i2.value()];
-                    if (!inside.contains(p1.east, p1.north) || !inside.contains(p2.east, p2.north))
+                    if (!inside.contains(plan_position(p1)) || !inside.contains(plan_position(p2)))
                         continue;
                     const PlanPosition a{p1.east, p1.north}, c{p2.east, p2.north};
                     bool boundary_edge = false, crosses = false;
@@ -376,8 +376,8 @@ TinTriangulation triangulate_boundaries(const std::vector<PointPtr>& points,
                     }
                     if (crosses)
                         continue;
-                    const int t1 = table.add(i1.value(), p1.east, p1.north);
-                    const int t2 = table.add(i2.value(), p2.east, p2.north);
+                    const int t1 = table.add(i1.value(), plan_position(p1));
+                    const int t2 = table.add(i2.value(), plan_position(p2));
                     segments.add(t1, t2);
                 }
             } catch (...) {

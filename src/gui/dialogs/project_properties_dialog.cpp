@@ -24,14 +24,6 @@ bool is_placeholder_name(const QString& name) {
 
 }  // namespace
 
-DialogLanguage dialog_language(const QString& language) {
-    if (language.contains(QStringLiteral("English")) || language.contains(QStringLiteral("Англ")))
-        return DialogLanguage::English;
-    if (language.contains(QStringLiteral("中國")) || language.contains(QStringLiteral("Китай")))
-        return DialogLanguage::Chinese;
-    return DialogLanguage::Russian;
-}
-
 QString dialog_text(DialogLanguage language, const char* ru, const char* en, const char* zh) {
     switch (language) {
     case DialogLanguage::English: return QString::fromUtf8(en);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "actions/app_context.h"
+#include "core/support/language.h"
 #include "core/support/local_clock.h"
 
 #include <QDialog>
@@ -23,8 +24,7 @@ struct ProjectPropertiesValues {
 
 // The dialog's own language rule: "English"/"Англ" gives English, "中國"/"Китай"
 // Chinese, anything else Russian.
-enum class DialogLanguage { Russian, English, Chinese };
-DialogLanguage dialog_language(const QString& language);
+using DialogLanguage = UiLanguage;
 QString dialog_text(DialogLanguage language, const char* ru, const char* en, const char* zh);
 
 // "Mirvel/Project" in the user's Documents (or "Документы", or the home) folder.

@@ -84,7 +84,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
     const double zmin = *std::min_element(zs.begin(), zs.end());
     const double zmax = *std::max_element(zs.begin(), zs.end());
 
-    // 1. levels
+    // levels
     std::vector<double> levels;
     double z = floor_div(zmin, step) * step;
     if (z > zmin)
@@ -95,10 +95,10 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
         levels.push_back(round6(z));
         z += step;
     }
-    // 2. dead band
+    // dead band
     const double eps = std::max(1e-06, std::fabs(step) * 1e-06);
 
-    // 3. cutting
+    // cutting
     std::vector<std::pair<double, std::vector<S>>> segments;
     std::vector<std::pair<double, std::vector<P>>> on_level;
     for (const auto& tri : triangles) {
@@ -157,7 +157,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
         }
     }
 
-    // 4. tolerances
+    // tolerances
     const double extent = std::max(*std::max_element(es.begin(), es.end()) -
                                        *std::min_element(es.begin(), es.end()),
                                    *std::max_element(ns.begin(), ns.end()) -
@@ -165,7 +165,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
     const double split_tol = std::max(0.001, extent * 1e-05);
     const double end_tol = std::max(0.0005, extent * 1e-06);
 
-    // 5. split pass
+    // split pass
     for (auto& [level, verts] : on_level) {
         std::vector<S>* segs = find(segments, level);
         if (!segs || segs->empty())
@@ -197,7 +197,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
             }
         }
     }
-    // 6. snap pass
+    // snap pass
     for (auto& [level, verts] : on_level) {
         auto& segs = entry(segments, level);
         for (S& s : segs)
@@ -210,7 +210,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
                         break;
                     }
     }
-    // 7. chaining
+    // chaining
     auto key = [](const P& p) {
         return std::make_pair(round_half_even(p.x / 0.001) * 0.001,
                               round_half_even(p.y / 0.001) * 0.001);
@@ -296,7 +296,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
             }
             chains.push_back(chain);
         }
-        // 8. vertex insertion
+        // vertex insertion
         std::vector<P>* verts = find(on_level, level);
         if (verts && !verts->empty() && !chains.empty()) {
             for (const P& v : *verts) {
@@ -321,7 +321,7 @@ std::vector<ElevationContour> generate(const std::vector<TinTriangle>& triangles
                 }
             }
         }
-        // 9. record
+        // record
         ElevationContour record;
         record.elevation = level;
         for (const auto& chain : chains) {

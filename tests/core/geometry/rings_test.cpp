@@ -103,15 +103,15 @@ TEST(RingInsideTest, AgreesWithTheEdgeByEdgeRuleOnStarRings) {
             const RingInsideTest test(ring, radius);
             for (int q = 0; q < 3000; ++q) {
                 const double e = 512000 - 100 + 200 * u(rng), no = 6123000 - 100 + 200 * u(rng);
-                ASSERT_EQ(test.contains(e, no), brute_inside(ring, e, no, radius)) << e << " " << no;
+                ASSERT_EQ(test.contains(PlanPosition{e, no}), brute_inside(ring, e, no, radius)) << e << " " << no;
             }
             // Ring vertices and edge midpoints count as inside once there is a radius.
             if (radius > 0)
                 for (int k = 0; k < n; ++k) {
                     const PlanPosition& a = ring[k];
                     const PlanPosition& b = ring[(k + 1) % n];
-                    EXPECT_TRUE(test.contains(a.east, a.north));
-                    EXPECT_TRUE(test.contains((a.east + b.east) / 2, (a.north + b.north) / 2));
+                    EXPECT_TRUE(test.contains(a));
+                    EXPECT_TRUE(test.contains(PlanPosition{(a.east + b.east) / 2, (a.north + b.north) / 2}));
                 }
         }
     }
