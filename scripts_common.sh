@@ -23,6 +23,9 @@ mirvel_install_packages() {
   $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends "${missing[@]}"
 }
 
+# Paths below the checkout are hashed relative to it, so clones and worktrees share ccache.
+export CCACHE_BASEDIR="${CCACHE_BASEDIR:-$PWD}"
+
 mirvel_build() {
   local dir="${1:-build}"
   cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
