@@ -2,7 +2,38 @@
 
 #include "core/models/project_document.h"
 
+#include <QPoint>
 #include <QString>
+#include <optional>
+#include <vector>
+
+// One entry of a context menu: a text, enabled or not, or a separator line.
+struct ContextMenuEntry {
+    QString text;
+    bool enabled = true;
+    bool separator = false;
+
+    static ContextMenuEntry line() { return {QString(), false, true}; }
+};
+
+// What a number-input dialog shows: title, label, the starting value, the accepted range
+// and the number of decimals of its field, and an optional style sheet.
+struct NumberRequest {
+    QString title;
+    QString label;
+    double value = 0.0;
+    double minimum = 0.0;
+    double maximum = 0.0;
+    int decimals = 3;
+    QString style_sheet;
+};
+
+// The outcome of a save dialog: the chosen path (empty when cancelled) and the filter
+// that was selected in the dialog (empty when the dialog reports none).
+struct SaveFileChoice {
+    QString path;
+    QString selected_filter;
+};
 
 // What the menu flows need of the application shell. MainWindow implements it; tests use
 // FakeShell, which records every call and answers from queues. New methods get a
@@ -29,6 +60,25 @@ public:
     virtual QString get_existing_directory(const QString& caption, const QString& directory) {
         return {};
     }
+    // A save dialog that also reports the selected filter; initial_filter is selected when
+    // the dialog opens. The default knows no filter.
+    virtual SaveFileChoice get_save_file_choice(const QString& caption, const QString& directory,
+                                                const QString& filter,
+                                                const QString& initial_filter = {}) {
+        return {get_save_file_name(caption, directory, filter), QString()};
+    }
+
+    // A modal context menu at a global screen position (a widget maps its own position
+    // with mapToGlobal). Returns the index of the chosen entry in entries (separators
+    // count), or no value when the menu was dismissed.
+    virtual std::optional<int> exec_context_menu(const std::vector<ContextMenuEntry>& entries,
+                                                 const QPoint& global_pos,
+                                                 const QString& style_sheet = {}) {
+        return std::nullopt;
+    }
+
+    // A modal number-input dialog; the accepted number, or no value when cancelled.
+    virtual std::optional<double> ask_number(const NumberRequest& request) { return std::nullopt; }
 
     // Status bar message; timeout 0 keeps it until the next one.
     virtual void show_status(const QString& text, int timeout_ms = 0) = 0;

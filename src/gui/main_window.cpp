@@ -8,6 +8,7 @@
 #include "actions/project_lifecycle.h"
 #include "gui/crash_hook.h"
 #include "gui/dialogs/project_properties_dialog.h"
+#include "gui/dialogs/shell_dialogs.h"
 #include "gui/localisation.h"
 #include "gui/property_fields.h"
 #include "gui/settings_file.h"
@@ -18,6 +19,7 @@
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
 #include <QScreen>
@@ -177,6 +179,45 @@ QString MainWindow::get_existing_directory(const QString& caption, const QString
     if (hooks.existing_directory)
         return hooks.existing_directory(caption, directory);
     return QFileDialog::getExistingDirectory(this, caption, directory, QFileDialog::ShowDirsOnly);
+}
+
+SaveFileChoice MainWindow::get_save_file_choice(const QString& caption, const QString& directory,
+                                                const QString& filter,
+                                                const QString& initial_filter) {
+    if (hooks.save_file_choice)
+        return hooks.save_file_choice(caption, directory, filter, initial_filter);
+    if (hooks.save_file_name)
+        return {hooks.save_file_name(caption, directory, filter), QString()};
+    QString selected = initial_filter;
+    const QString path = QFileDialog::getSaveFileName(this, caption, directory, filter, &selected);
+    if (path.isEmpty())
+        return {};
+    return {path, selected};
+}
+
+std::optional<int> MainWindow::exec_context_menu(const std::vector<ContextMenuEntry>& entries,
+                                                 const QPoint& global_pos,
+                                                 const QString& style_sheet) {
+    if (hooks.context_menu)
+        return hooks.context_menu(entries, global_pos, style_sheet);
+    QMenu menu(this);
+    if (!style_sheet.isEmpty())
+        menu.setStyleSheet(style_sheet);
+    const std::vector<QAction*> actions = fill_context_menu(menu, entries);
+    QAction* chosen = menu.exec(global_pos);
+    for (std::size_t i = 0; chosen && i < actions.size(); ++i)
+        if (actions[i] == chosen)
+            return int(i);
+    return std::nullopt;
+}
+
+std::optional<double> MainWindow::ask_number(const NumberRequest& request) {
+    if (hooks.number)
+        return hooks.number(request);
+    NumberInputDialog dialog(request, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.value();
 }
 
 void MainWindow::show_status(const QString& text, int timeout_ms) {

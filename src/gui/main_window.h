@@ -37,6 +37,13 @@ public:
         std::function<QString(const QString& caption, const QString& dir, const QString& filter)>
             save_file_name;
         std::function<QString(const QString& caption, const QString& dir)> existing_directory;
+        std::function<SaveFileChoice(const QString& caption, const QString& dir,
+                                     const QString& filter, const QString& initial_filter)>
+            save_file_choice;
+        std::function<std::optional<int>(const std::vector<ContextMenuEntry>& entries,
+                                         const QPoint& global_pos, const QString& style_sheet)>
+            context_menu;
+        std::function<std::optional<double>(const NumberRequest& request)> number;
         // Replaces the project-properties dialog; true when "accepted".
         std::function<bool()> project_properties;
         // Replaces the ordinary save that the exit question's Yes runs.
@@ -60,6 +67,13 @@ public:
     QString get_save_file_name(const QString& caption, const QString& directory,
                                const QString& filter) override;
     QString get_existing_directory(const QString& caption, const QString& directory) override;
+    SaveFileChoice get_save_file_choice(const QString& caption, const QString& directory,
+                                        const QString& filter,
+                                        const QString& initial_filter = {}) override;
+    std::optional<int> exec_context_menu(const std::vector<ContextMenuEntry>& entries,
+                                         const QPoint& global_pos,
+                                         const QString& style_sheet = {}) override;
+    std::optional<double> ask_number(const NumberRequest& request) override;
     void show_status(const QString& text, int timeout_ms = 0) override;
     QString tr(const QString& ru, const QString& en, const QString& zh) const override;
     void set_window_title(const QString& title) override;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <deque>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -37,6 +38,33 @@ public:
     std::deque<bool> properties_results;
     std::vector<QString> dialog_directories;  // the start folder each file dialog got
 
+    // Save dialogs with their selected filter: each call is recorded and answered from
+    // the queue (an empty queue cancels).
+    struct SaveChoiceCall {
+        QString caption, directory, filter, initial_filter;
+    };
+    std::vector<SaveChoiceCall> save_file_choice_calls;
+    std::deque<SaveFileChoice> save_file_choices;
+
+    // Context menus: each call is recorded; the answer is the index of the entry to
+    // choose (none: dismissed), from context_menu_handler when set, else from the queue
+    // (an empty queue dismisses). Choosing a separator, a disabled entry or an index out
+    // of range gives no value, as a real menu would.
+    struct ContextMenuCall {
+        std::vector<ContextMenuEntry> entries;
+        QPoint global_pos;
+        QString style_sheet;
+        QStringList texts() const;
+    };
+    std::vector<ContextMenuCall> context_menus;
+    std::deque<std::optional<int>> context_menu_answers;
+    std::function<std::optional<int>(const ContextMenuCall&)> context_menu_handler;
+
+    // Number inputs: each request is recorded and answered from the queue (an empty
+    // queue cancels).
+    std::vector<NumberRequest> number_requests;
+    std::deque<std::optional<double>> number_answers;
+
     GlobalSettings global_settings;
     ViewToggles toggles;
 
@@ -50,6 +78,13 @@ public:
     QString get_save_file_name(const QString& caption, const QString& directory,
                                const QString& filter) override;
     QString get_existing_directory(const QString& caption, const QString& directory) override;
+    SaveFileChoice get_save_file_choice(const QString& caption, const QString& directory,
+                                        const QString& filter,
+                                        const QString& initial_filter = {}) override;
+    std::optional<int> exec_context_menu(const std::vector<ContextMenuEntry>& entries,
+                                         const QPoint& global_pos,
+                                         const QString& style_sheet = {}) override;
+    std::optional<double> ask_number(const NumberRequest& request) override;
     void show_status(const QString& text, int timeout_ms = 0) override;
     QString tr(const QString& ru, const QString& en, const QString& zh) const override;
     void set_window_title(const QString& title) override;
