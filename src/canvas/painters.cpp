@@ -1,5 +1,6 @@
 #include "canvas/painters.h"
 
+#include "core/support/number_format.h"
 #include "core/support/numbers.h"
 
 #include <QGlyphRun>
@@ -169,7 +170,7 @@ QString point_label_text(const Point& point, const ViewToggles& toggles) {
     if (toggles.show_point_names)
         parts << point.name;
     if (toggles.show_point_heights)
-        parts << QString::number(point.height, 'f', 2);
+        parts << fixed_text(point.height, 2);
     if (toggles.show_point_descriptions && !point.annotation.isEmpty())
         parts << point.annotation;
     return parts.join(QStringLiteral(" | "));

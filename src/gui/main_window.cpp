@@ -2,6 +2,7 @@
 
 #include "core/support/app_info.h"
 #include "core/support/language.h"
+#include "core/support/number_format.h"
 
 #include "canvas/drawing_widget.h"
 #include "core/support/app_paths.h"
@@ -290,8 +291,8 @@ void MainWindow::update_statusbar_coords(std::optional<double> north, std::optio
         nord_label_->setText(north_prefix + QStringLiteral(" 0.000"));
         east_label_->setText(east_prefix + QStringLiteral(" 0.000"));
     } else {
-        nord_label_->setText(north_prefix + QLatin1Char(' ') + QString::number(*north, 'f', 3));
-        east_label_->setText(east_prefix + QLatin1Char(' ') + QString::number(*east, 'f', 3));
+        nord_label_->setText(north_prefix + QLatin1Char(' ') + fixed_text(*north, 3));
+        east_label_->setText(east_prefix + QLatin1Char(' ') + fixed_text(*east, 3));
     }
     try {
         east_label_->ensurePolished();

@@ -136,6 +136,9 @@ TEST(LabelRules, TextFromTheThreeToggles) {
     EXPECT_EQ(point_label_text(p, t), QStringLiteral("17 | 5.13"));
     t.show_point_descriptions = true;
     EXPECT_EQ(point_label_text(q, t), QStringLiteral("18 | -0.50 | well"));
+    // An exact tie rounds to even, as the C printer does.
+    Point tie(QStringLiteral("19"), 0, 0, 12.125, QString());
+    EXPECT_EQ(point_label_text(tie, t), QStringLiteral("19 | 12.12"));
     t.show_point_names = t.show_point_heights = false;
     EXPECT_EQ(point_label_text(p, t), QString());
     EXPECT_EQ(point_label_text(q, t), QStringLiteral("well"));

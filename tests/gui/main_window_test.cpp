@@ -537,6 +537,9 @@ TEST_F(WindowTest, StatusBarCoordinates) {
     w->update_statusbar_coords(6543210.12345, 432109.8765);
     EXPECT_EQ(w->nord_label()->text(), QString("Север: 6543210.123"));
     EXPECT_EQ(w->east_label()->text(), QString("Восток: 432109.877"));
+    w->update_statusbar_coords(0.0625, 12.0005);  // an exact tie goes to even; 12.0005 is above it
+    EXPECT_EQ(w->nord_label()->text(), QString("Север: 0.062"));
+    EXPECT_EQ(w->east_label()->text(), QString("Восток: 12.001"));
     w->update_statusbar_coords(std::optional<double>(5.0), std::nullopt);
     EXPECT_EQ(w->nord_label()->text(), QString("Север: 0.000"));
     EXPECT_EQ(w->east_label()->text(), QString("Восток: 0.000"));

@@ -2,6 +2,7 @@
 
 #include "canvas/drawing_widget.h"
 #include "core/support/debug_log.h"
+#include "core/support/number_format.h"
 
 #include <QMouseEvent>
 
@@ -66,8 +67,7 @@ void log_click(DrawingWidget& canvas, const QPoint& pos) {
         QString text = QStringLiteral("[CLICK] screen=(%1,%2)").arg(pos.x()).arg(pos.y());
         if (const auto w = canvas.screen_to_world_coordinates(pos))
             text += QStringLiteral(" world=(N=%1,E=%2)")
-                        .arg(w->first, 0, 'f', 6)
-                        .arg(w->second, 0, 'f', 6);
+                        .arg(fixed_text(w->first, 6), fixed_text(w->second, 6));
         else
             text += QStringLiteral(" world=None");
         debug_log::line(text);

@@ -11,42 +11,46 @@
 
 namespace {
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-
 void write_snapshot(JsonSink& sink, const ProjectDocument& doc, const LocalDateTime& when) {
     const ProjectProperties& p = doc.properties;
     JsonStreamWriter w(sink);
     w.begin_object();
     w.key("name");
-    w.value(utf8(p.project_name));
+    w.string(p.project_name);
     w.key("folder");
-    w.value(utf8(p.project_folder));
+    w.string(p.project_folder);
     w.key("survey_scale");
-    w.value(utf8(p.survey_scale));
+    w.string(p.survey_scale);
     w.key("contour_height");
-    w.value(utf8(p.contour_height));
+    w.string(p.contour_height);
     w.key("thick_contour_step");
-    w.value(utf8(p.thick_contour_step));
+    w.string(p.thick_contour_step);
     w.key("points");
     w.begin_array();
     for (const PointPtr& pt : doc.points) {
         if (!pt)
             throw std::invalid_argument("an empty entry in the points");
         if (!std::isfinite(pt->north) || !std::isfinite(pt->east) || !std::isfinite(pt->height))
-            throw std::domain_error("cannot write a non-finite number (point '" + utf8(pt->name) + "')");
-        ordered_json j = ordered_json::object();
-        j["name"] = utf8(pt->name);
-        j["north"] = pt->north;
-        j["east"] = pt->east;
-        j["height"] = pt->height;
-        j["annotation"] = utf8(pt->annotation);
-        w.value(j);
+            throw std::domain_error("cannot write a non-finite number (point '" +
+                                    pt->name.toStdString() + "')");
+        w.begin_object();
+        w.key("name");
+        w.string(pt->name);
+        w.key("north");
+        w.number(pt->north);
+        w.key("east");
+        w.number(pt->east);
+        w.key("height");
+        w.number(pt->height);
+        w.key("annotation");
+        w.string(pt->annotation);
+        w.end_object();
     }
     w.end_array();
     w.key("created");
-    w.value(utf8(format_iso_date_time(when)));
+    w.string(format_iso_date_time(when));
     w.key("autosave");
-    w.value(true);
+    w.boolean(true);
     w.end_object();
     w.finish();
 }

@@ -53,11 +53,17 @@ private:
     std::string quoted_;
 };
 
-// Streams a JSON text laid out exactly as nlohmann's dump(4): containers are opened and
-// closed here, each leaf record is dumped by nlohmann and its lines indented to its depth.
+// A JSON text as a quoted, escaped string (UTF-8 kept as it is; a text that is not
+// valid UTF-8 is refused with std::domain_error).
+std::string json_quoted(std::string_view utf8);
+
+// Streams a JSON text token by token. With indent >= 0 the layout is nlohmann's
+// dump(indent): one member or element per line, indent blanks per level, ": " after a
+// key, [] and {} for empty containers. A negative indent writes the compact form. Every
+// number goes through format_shortest.
 class JsonStreamWriter {
 public:
-    explicit JsonStreamWriter(JsonSink& sink);
+    explicit JsonStreamWriter(JsonSink& sink, int indent = 4);
 
     void begin_object();
     void end_object();
@@ -68,9 +74,20 @@ public:
     void key(const JsonKey& key);
     void key(std::string_view name);
 
-    // A value: any JSON value, dumped by nlohmann.
+    // Scalar values. A number that is not finite is refused (std::domain_error naming
+    // `what`): JSON has no form for it, and a null would lose it silently.
+    void number(double v, const char* what = "number");
+    void integer(long long v);
+    void string(std::string_view utf8);
+    void string(const QString& text);
+    void string(const char* utf8) { string(std::string_view(utf8)); }
+    void boolean(bool v);
+    void null();
+
+    // Any JSON value, written token by token as above.
     void value(const ordered_json& v);
-    // A value already dumped with dump(4) at depth zero (a cached record).
+    // A value already written by a writer of the same indent at depth zero (a cached
+    // record); its lines are indented to the current depth.
     void dumped_value(std::string_view text);
 
     // Writes out what is buffered; call once after the root is closed.
@@ -88,12 +105,13 @@ private:
     void maybe_flush();
 
     JsonSink& sink_;
+    int indent_step_;
     std::string buffer_;
-    std::string indent_;  // 4 x depth blanks, after a newline
+    std::string indent_;  // a newline and indent_step_ x depth blanks; empty when compact
     std::vector<Frame> stack_;
     bool after_key_ = false;
 };
 
 // A JSON number for a double; a non-finite value is refused (std::domain_error naming
-// what it was), since JSON has no form for it and a null would lose it silently.
+// what it was).
 ordered_json finite_number(double value, const char* what);

@@ -10,50 +10,51 @@ const JsonKey kName("name"), kNorth("north"), kEast("east"), kHeight("height"),
     kAnnotation("annotation"), kPoints("points"), kPointA("point_a"), kPointB("point_b"),
     kPointC("point_c"), kElevation("elevation"), kPolylines("polylines"), kThick("thick"),
     kBase("base"), kGenerated("generated"), kUpper("upper"), kLower("lower"),
-    kStrokes("strokes"), kCircles("circles"), kContour("contour");
+    kStrokes("strokes"), kCircles("circles"), kContour("contour"), kE1("e1"), kN1("n1"),
+    kE2("e2"), kN2("n2"), kE("e"), kN("n"), kR("r");
 
-std::string utf8(const QString& s) { return s.toStdString(); }
-
-double checked(double v, const char* field, const Point& p) {
+// A coordinate of a point; a non-finite one is refused with the point's name.
+void coordinate(JsonStreamWriter& w, const JsonKey& key, double v, const char* field, const Point& p) {
     if (!std::isfinite(v))
         throw std::domain_error("cannot write a non-finite number (" + std::string(field) +
-                                " of point '" + utf8(p.name) + "')");
-    return v;
+                                " of point '" + p.name.toStdString() + "')");
+    w.key(key);
+    w.number(v);
+}
+
+void position(JsonStreamWriter& w, const Point& p) {
+    coordinate(w, kNorth, p.north, "north", p);
+    coordinate(w, kEast, p.east, "east", p);
+    coordinate(w, kHeight, p.height, "height", p);
 }
 
 // name, north, east, height, annotation
-ordered_json full_record(const Point& p) {
-    ordered_json j = ordered_json::object();
-    j["name"] = utf8(p.name);
-    j["north"] = checked(p.north, "north", p);
-    j["east"] = checked(p.east, "east", p);
-    j["height"] = checked(p.height, "height", p);
-    j["annotation"] = utf8(p.annotation);
-    return j;
+void full_record(JsonStreamWriter& w, const Point& p) {
+    w.begin_object();
+    w.key(kName);
+    w.string(p.name);
+    position(w, p);
+    w.key(kAnnotation);
+    w.string(p.annotation);
+    w.end_object();
 }
 
 // name, north, east, height
-ordered_json vertex_record(const Point& p) {
-    ordered_json j = ordered_json::object();
-    j["name"] = utf8(p.name);
-    j["north"] = checked(p.north, "north", p);
-    j["east"] = checked(p.east, "east", p);
-    j["height"] = checked(p.height, "height", p);
-    return j;
+void vertex_record(JsonStreamWriter& w, const Point& p) {
+    w.begin_object();
+    w.key(kName);
+    w.string(p.name);
+    position(w, p);
+    w.end_object();
 }
 
 // north, east, height, name (the boundary vertices of Save)
-ordered_json boundary_record(const Point& p) {
-    ordered_json j = ordered_json::object();
-    j["north"] = checked(p.north, "north", p);
-    j["east"] = checked(p.east, "east", p);
-    j["height"] = checked(p.height, "height", p);
-    j["name"] = utf8(p.name);
-    return j;
-}
-
-std::string dump(const ordered_json& j) {
-    return j.dump(4, ' ', false, ordered_json::error_handler_t::strict);
+void boundary_record(JsonStreamWriter& w, const Point& p) {
+    w.begin_object();
+    position(w, p);
+    w.key(kName);
+    w.string(p.name);
+    w.end_object();
 }
 
 // Dumped records of the points of `points`, made once each: a point is a vertex of
@@ -82,7 +83,15 @@ private:
     std::string make(const PointPtr& p) const {
         if (!p)
             throw std::invalid_argument("a triangle without a vertex");
-        return dump(full_ ? full_record(*p) : vertex_record(*p));
+        std::string text;
+        StringSink sink(text);
+        JsonStreamWriter w(sink);
+        if (full_)
+            full_record(w, *p);
+        else
+            vertex_record(w, *p);
+        w.finish();
+        return text;
     }
     bool full_;
     std::unordered_map<const Point*, std::size_t> index_;
@@ -99,7 +108,7 @@ const Point& deref(const PointPtr& p) {
 void vertex_array(JsonStreamWriter& w, const std::vector<PointPtr>& pts) {
     w.begin_array();
     for (const PointPtr& p : pts)
-        w.value(vertex_record(deref(p)));
+        vertex_record(w, deref(p));
     w.end_array();
 }
 
@@ -118,23 +127,30 @@ void line_symbols(JsonStreamWriter& w, const char* member, const Collection<Line
         w.key(kStrokes);
         w.begin_array();
         for (const Stroke& st : s.strokes) {
-            ordered_json j = ordered_json::object();
-            j["e1"] = finite_number(st[0], "stroke e1");
-            j["n1"] = finite_number(st[1], "stroke n1");
-            j["e2"] = finite_number(st[2], "stroke e2");
-            j["n2"] = finite_number(st[3], "stroke n2");
-            w.value(j);
+            w.begin_object();
+            w.key(kE1);
+            w.number(st[0], "stroke e1");
+            w.key(kN1);
+            w.number(st[1], "stroke n1");
+            w.key(kE2);
+            w.number(st[2], "stroke e2");
+            w.key(kN2);
+            w.number(st[3], "stroke n2");
+            w.end_object();
         }
         w.end_array();
         if (with_circles) {
             w.key(kCircles);
             w.begin_array();
             for (const SymbolCircle& c : s.circles) {
-                ordered_json j = ordered_json::object();
-                j["e"] = finite_number(c.e, "circle e");
-                j["n"] = finite_number(c.n, "circle n");
-                j["r"] = finite_number(c.r, "circle r");
-                w.value(j);
+                w.begin_object();
+                w.key(kE);
+                w.number(c.e, "circle e");
+                w.key(kN);
+                w.number(c.n, "circle n");
+                w.key(kR);
+                w.number(c.r, "circle r");
+                w.end_object();
             }
             w.end_array();
         }
@@ -169,17 +185,25 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
     // project_info
     {
         const QString stamp = format_date_time(in.when);
-        ordered_json info = ordered_json::object();
-        info["name"] = utf8(d.properties.project_name);
-        info["folder"] = utf8(d.properties.project_folder);
-        info["survey_scale"] = utf8(d.properties.survey_scale);
-        info["contour_height"] = utf8(d.properties.contour_height);
-        info["thick_contour_step"] = utf8(d.properties.thick_contour_step);
-        info["created_date"] = utf8(stamp);
-        info["modified_date"] = utf8(stamp);
-        info["version"] = "1.0";
         w.key("project_info");
-        w.value(info);
+        w.begin_object();
+        w.key("name");
+        w.string(d.properties.project_name);
+        w.key("folder");
+        w.string(d.properties.project_folder);
+        w.key("survey_scale");
+        w.string(d.properties.survey_scale);
+        w.key("contour_height");
+        w.string(d.properties.contour_height);
+        w.key("thick_contour_step");
+        w.string(d.properties.thick_contour_step);
+        w.key("created_date");
+        w.string(stamp);
+        w.key("modified_date");
+        w.string(stamp);
+        w.key("version");
+        w.string("1.0");
+        w.end_object();
     }
 
     w.key("graphics");
@@ -195,13 +219,14 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
         if (cache && !save_as)
             w.dumped_value(cache->get(p));  // Save's triangles repeat these full records
         else
-            w.value(full_record(deref(p)));
+            full_record(w, deref(p));
     }
     w.end_array();
 
     for (const char* empty : {"lines", "polylines", "polygons", "arcs", "circles", "fills", "texts"}) {
         w.key(empty);
-        w.value(ordered_json::array());
+        w.begin_array();
+        w.end_array();
     }
 
     w.key("contours");
@@ -212,8 +237,12 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
         w.begin_object();
         w.key(kPoints);
         w.begin_array();
-        for (const PointPtr& p : ring)
-            w.value(save_as ? vertex_record(deref(p)) : boundary_record(deref(p)));
+        for (const PointPtr& p : ring) {
+            if (save_as)
+                vertex_record(w, deref(p));
+            else
+                boundary_record(w, deref(p));
+        }
         w.end_array();
         w.end_object();
     }
@@ -240,19 +269,22 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
     for (const ElevationContour& c : d.elevation_contours) {
         w.begin_object();
         w.key(kElevation);
-        w.value(finite_number(c.elevation, "contour elevation"));
+        w.number(c.elevation, "contour elevation");
         w.key(kPolylines);
         w.begin_array();
         for (const Polyline& line : c.polylines) {
-            ordered_json pairs = ordered_json::array();
-            for (const PlanVertex& v : line)
-                pairs.push_back(ordered_json::array(
-                    {finite_number(v.x(), "contour east"), finite_number(v.y(), "contour north")}));
-            w.value(pairs);
+            w.begin_array();
+            for (const PlanVertex& v : line) {
+                w.begin_array();
+                w.number(v.x(), "contour east");
+                w.number(v.y(), "contour north");
+                w.end_array();
+            }
+            w.end_array();
         }
         w.end_array();
         w.key(kThick);
-        w.value(c.thick);
+        w.boolean(c.thick);
         w.end_object();
     }
     w.end_array();
@@ -280,10 +312,12 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
         w.key("grid_nodes");
         w.begin_array();
         for (const GridNode& n : d.grid_nodes) {
-            ordered_json j = ordered_json::object();
-            j["east"] = finite_number(n.east, "grid node east");
-            j["north"] = finite_number(n.north, "grid node north");
-            w.value(j);
+            w.begin_object();
+            w.key(kEast);
+            w.number(n.east, "grid node east");
+            w.key(kNorth);
+            w.number(n.north, "grid node north");
+            w.end_object();
         }
         w.end_array();
     }
@@ -298,30 +332,40 @@ ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& in)
 
     {
         const ViewToggles& t = in.toggles;
-        ordered_json v = ordered_json::object();
-        v["show_points"] = t.show_points;
-        v["show_point_names"] = t.show_point_names;
-        v["show_point_heights"] = t.show_point_heights;
-        v["show_point_descriptions"] = t.show_point_descriptions;
-        v["show_structure_lines"] = t.show_structure_lines;
-        v["show_surface_contours"] = t.show_surface_contours;
-        v["show_tin_surface"] = t.show_tin_surface;
-        v["show_contours"] = t.show_contours;
-        v["show_symbols"] = t.show_symbols;
+        const std::pair<const char*, bool> toggles[] = {
+            {"show_points", t.show_points},
+            {"show_point_names", t.show_point_names},
+            {"show_point_heights", t.show_point_heights},
+            {"show_point_descriptions", t.show_point_descriptions},
+            {"show_structure_lines", t.show_structure_lines},
+            {"show_surface_contours", t.show_surface_contours},
+            {"show_tin_surface", t.show_tin_surface},
+            {"show_contours", t.show_contours},
+            {"show_symbols", t.show_symbols},
+        };
         w.key("view_settings");
-        w.value(v);
+        w.begin_object();
+        for (const auto& [name, on] : toggles) {
+            w.key(name);
+            w.boolean(on);
+        }
+        w.end_object();
     }
 
     if (save_as) {
         if (!in.settings)
             throw std::invalid_argument("Save As needs the global settings");
-        ordered_json s = ordered_json::object();
-        s["autosave_path"] = utf8(in.settings->autosave_path);
-        s["autosave_interval"] = in.settings->autosave_interval;
-        s["cursor_size"] = in.settings->cross_cursor_size;
-        s["language"] = utf8(in.settings->language);
         w.key("settings");
-        w.value(s);
+        w.begin_object();
+        w.key("autosave_path");
+        w.string(in.settings->autosave_path);
+        w.key("autosave_interval");
+        w.integer(in.settings->autosave_interval);
+        w.key("cursor_size");
+        w.integer(in.settings->cross_cursor_size);
+        w.key("language");
+        w.string(in.settings->language);
+        w.end_object();
     }
 
     w.end_object();

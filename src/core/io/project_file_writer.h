@@ -25,8 +25,8 @@ struct ProjectWriteStats {
     std::size_t triangles_written = 0;
 };
 
-// Streams the project file's JSON text to a sink, byte for byte what dump(4) of the
-// whole document would give. Throws on a non-finite number (nothing is written for it).
+// Streams the project file's JSON text to a sink in the layout of dump(4), each number in
+// its shortest form. Throws on a non-finite number (nothing is written for it).
 ProjectWriteStats write_project_json(JsonSink& sink, const ProjectFileInput& input);
 
 // Writes the project file at path through QSaveFile; on any error the previous file is

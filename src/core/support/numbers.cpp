@@ -83,7 +83,7 @@ double py_mod(double a, double b) {
 }
 
 double floor_div(double a, double b) {
-    // CPython's float floor division: (a - a mod b) / b, corrected to the nearest integer.
+    // (a - a mod b) / b, corrected to the nearest integer.
     double mod = std::fmod(a, b);
     double div = (a - mod) / b;
     if (mod != 0.0 && ((b < 0) != (mod < 0)))
@@ -114,12 +114,6 @@ double round_half_even(double value) {
     if (std::fabs(value - std::trunc(value)) == 0.5)
         r = 2.0 * std::round(value / 2.0);
     return r;
-}
-
-QString format_double_repr(double value) {
-    char buffer[64];
-    auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return QString::fromLatin1(buffer, int(result.ptr - buffer));
 }
 
 bool is_close(double a, double b, double rel_tol, double abs_tol) {

@@ -12,18 +12,15 @@ std::optional<double> parse_number(const char* begin, const char* end);
 // Parses text, falling back to a default when it does not parse.
 double parse_number_or(const QString& text, double fallback);
 
-// Python's floor division and modulo for doubles (the remainder takes the divisor's sign).
+// Floor division and modulo for doubles (the remainder takes the divisor's sign).
 double floor_div(double a, double b);
 double py_mod(double a, double b);
 
 // Rounds to six decimals as a decimal printer does ("%.6f" in the C locale, read back).
 double round6(double value);
 
-// Rounds half to even (Python's round()).
+// Rounds to a whole number, half to even.
 double round_half_even(double value);
 
-// Shortest text that reads back to the same double (Python's repr of a float).
-QString format_double_repr(double value);
-
-// math.isclose with its default relative tolerance and an absolute one.
+// Closeness within a relative tolerance (1e-9 by default) or an absolute one.
 bool is_close(double a, double b, double rel_tol = 1e-9, double abs_tol = 0.0);

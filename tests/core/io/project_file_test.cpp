@@ -2,6 +2,7 @@
 #include "core/io/autosave_snapshot.h"
 #include "core/io/json_stream_writer.h"
 #include "core/support/local_clock.h"
+#include "core/support/number_format.h"
 #include "core/support/numbers.h"
 #include "core/io/project_file_reader.h"
 #include "core/io/project_file_writer.h"
@@ -13,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <sstream>
 
@@ -127,6 +129,54 @@ TEST(ProjectWriter, RefusesNonFiniteNumbersAndKeepsThePreviousFile) {
     d.grid_nodes.push_back({std::nan(""), 1.0});
     EXPECT_THROW(write_to_string(d, ProjectFileForm::Save, nullptr), std::domain_error);
     EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files), QStringList{QStringLiteral("p.json")});
+}
+
+// Every number of the project file and of the snapshot in its shortest form: the
+// library's own printer writes -534594.1521449999 for -534594.152145.
+TEST(ProjectWriter, NumbersInTheirShortestFormReadBackExactly) {
+    struct Case { double value; const char* text; };
+    const Case cases[] = {{-534594.152145, "-534594.152145"}, {100.0, "100.0"},
+                          {6123456.789, "6123456.789"}, {1e15, "1000000000000000.0"},
+                          {1e-05, "1e-05"}, {-0.0, "-0.0"}, {0.30000000000000004, "0.30000000000000004"}};
+    ProjectDocument d;
+    fill_golden_document(d, QStringLiteral("/f"));
+    std::vector<PointPtr> points;
+    for (const Case& c : cases)
+        points.push_back(make_point(QStringLiteral("p"), c.value, c.value, c.value));
+    d.points.replace(points);
+    d.tin_triangles.replace({{points[0], points[1], points[2]}});
+    d.grid_nodes.replace({{cases[0].value, cases[1].value}});
+    ElevationContour c;
+    c.elevation = cases[0].value;
+    c.polylines = {{PlanVertex(cases[0].value, cases[3].value)}};
+    d.elevation_contours.replace({c});
+    LineSymbol s;
+    s.strokes = {{cases[0].value, cases[1].value, cases[2].value, cases[4].value}};
+    s.circles = {{cases[0].value, cases[5].value, cases[6].value}};
+    s.has_circles = true;
+    d.slope_fortified_symbols.replace({s});
+
+    GlobalSettings settings;
+    const std::string snapshot = autosave_snapshot_json(d, kWhen);
+    for (const std::string& text : {write_to_string(d, ProjectFileForm::Save, &settings),
+                                    write_to_string(d, ProjectFileForm::SaveAs, &settings), snapshot}) {
+        for (const Case& c : cases)
+            EXPECT_NE(text.find(std::string(": ") + c.text + ",\n"), std::string::npos) << c.text;
+        EXPECT_EQ(text.find("1521449999"), std::string::npos);
+    }
+    const std::string save = write_to_string(d, ProjectFileForm::Save, &settings);
+    for (const char* member : {"-534594.152145,\n", "100.0\n", "1000000000000000.0\n", "1e-05\n",
+                               "-0.0,\n", "0.30000000000000004\n"})
+        EXPECT_NE(save.find(member), std::string::npos) << member;
+    const ProjectFileData r = read_string(save);
+    ASSERT_EQ(r.points.size(), points.size());
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        EXPECT_EQ(std::memcmp(&r.points[i]->north, &cases[i].value, sizeof(double)), 0) << cases[i].text;
+        EXPECT_EQ(std::memcmp(&r.points[i]->height, &cases[i].value, sizeof(double)), 0) << cases[i].text;
+    }
+    EXPECT_EQ(r.grid_nodes.at(0).east, cases[0].value);
+    EXPECT_EQ(r.contours.at(0).elevation, cases[0].value);
+    EXPECT_EQ(r.slope_fortified_symbols.at(0).circles.at(0).r, cases[6].value);
 }
 
 // ---- reading -----------------------------------------------------------------------
@@ -418,8 +468,8 @@ TEST(ProjectReader, BoundaryLinksMatchAScanOverThePoints) {
         const double n = 5432100.0 + 0.0007 * static_cast<double>(next() % 40);
         const double e = 412300.0 + 0.0007 * static_cast<double>(next() % 40);
         pts.emplace_back(n, e);
-        text += (i ? "," : "") + std::string(R"({"name": "p", "north": )") + format_double_repr(n).toStdString() +
-                R"(, "east": )" + format_double_repr(e).toStdString() + "}";
+        text += (i ? "," : "") + std::string(R"({"name": "p", "north": )") + format_shortest(n) +
+                R"(, "east": )" + format_shortest(e) + "}";
     }
     text += R"(], "contours": [{"points": [)";
     std::vector<std::pair<double, double>> verts;
@@ -427,8 +477,8 @@ TEST(ProjectReader, BoundaryLinksMatchAScanOverThePoints) {
         const double n = 5432100.0 + 0.00005 * static_cast<double>(next() % 600);
         const double e = 412300.0 + 0.00005 * static_cast<double>(next() % 600);
         verts.emplace_back(n, e);
-        text += (i ? "," : "") + std::string(R"({"north": )") + format_double_repr(n).toStdString() +
-                R"(, "east": )" + format_double_repr(e).toStdString() + "}";
+        text += (i ? "," : "") + std::string(R"({"north": )") + format_shortest(n) +
+                R"(, "east": )" + format_shortest(e) + "}";
     }
     text += "]}]}}";
     const ProjectFileData d = read_string(text);

@@ -38,6 +38,4 @@ TEST(FloatRules, FloorDivModRound6AndHalfEven) {
     EXPECT_EQ(round_half_even(3.5), 4.0);
     EXPECT_EQ(round_half_even(-2.5), -2.0);
     EXPECT_EQ(round_half_even(2.4), 2.0);
-    EXPECT_EQ(format_double_repr(0.1), "0.1");
-    EXPECT_EQ(format_double_repr(1e-7), "1e-07");
 }

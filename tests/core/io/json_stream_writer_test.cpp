@@ -1,0 +1,94 @@
+// The JSON stream writer: layout per indent, the number and text tokens.
+#include "core/io/json_stream_writer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+
+namespace {
+
+// A value with every kind of token, nested, with empty containers; its numbers are ones
+// the library's own printer already gives in their shortest form.
+ordered_json sample() {
+    return ordered_json::parse(R"({
+        "type": "FeatureCollection", "n": 3, "big": 18446744073709551615, "neg": -7,
+        "f": [1.5, -0.25, 100.0, 1e-05, 1e+300], "empty": [], "none": {}, "yes": true,
+        "no": false, "nothing": null, "text": "кв. \"7\"\\\t\n\u0001\u007f/ 中",
+        "deep": [[[{"a": [], "b": {"c": [1.0, {}]}}]]]
+    })");
+}
+
+std::string written(const ordered_json& v, int indent) {
+    std::string out;
+    StringSink sink(out);
+    JsonStreamWriter w(sink, indent);
+    w.value(v);
+    w.finish();
+    return out;
+}
+
+}  // namespace
+
+TEST(JsonStreamWriter, LayoutOfEachIndentIsTheLibrarysDump) {
+    const ordered_json v = sample();
+    for (int indent : {4, 2, 1, 0, -1})
+        EXPECT_EQ(written(v, indent), v.dump(indent)) << indent;
+}
+
+TEST(JsonStreamWriter, TokensAndCachedFragmentsAtDepth) {
+    std::string fragment;
+    {
+        StringSink sink(fragment);
+        JsonStreamWriter w(sink, 2);
+        w.begin_object();
+        w.key("e");
+        w.number(512345.5);
+        w.end_object();
+        w.finish();
+    }
+    std::string out;
+    StringSink sink(out);
+    JsonStreamWriter w(sink, 2);
+    w.begin_object();
+    w.key("coordinates");
+    w.begin_array();
+    w.number(-534594.152145);  // the library's printer gives -534594.1521449999
+    w.number(100.0);
+    w.number(1e15);
+    w.number(1.5e16);
+    w.integer(-42);
+    w.dumped_value(fragment);
+    w.end_array();
+    w.key(JsonKey("name"));
+    w.string(QStringLiteral("точка \"1\""));
+    w.key("none");
+    w.null();
+    w.end_object();
+    w.finish();
+    EXPECT_EQ(out, "{\n  \"coordinates\": [\n    -534594.152145,\n    100.0,\n    1000000000000000.0,\n"
+                   "    1.5e+16,\n    -42,\n    {\n      \"e\": 512345.5\n    }\n  ],\n"
+                   "  \"name\": \"точка \\\"1\\\"\",\n  \"none\": null\n}");
+}
+
+TEST(JsonStreamWriter, RefusesWhatJsonCannotHold) {
+    std::string out;
+    StringSink sink(out);
+    JsonStreamWriter w(sink);
+    w.begin_array();
+    for (double bad : {std::nan(""), double(INFINITY), -double(INFINITY)}) {
+        try {
+            w.number(bad, "grid node east");
+            ADD_FAILURE() << "written: " << bad;
+        } catch (const std::domain_error& e) {
+            EXPECT_STREQ(e.what(), "cannot write a non-finite number (grid node east)");
+        }
+    }
+    for (const char* bad : {"\xff", "a\xc3", "\xed\xa0\x80", "\xc0\xaf", "\xf4\x90\x80\x80"})
+        EXPECT_THROW(w.string(std::string_view(bad)), std::domain_error) << bad;
+    EXPECT_THROW(w.key("outside"), std::logic_error);
+    w.end_array();
+    w.finish();
+    EXPECT_EQ(out, "[]");
+    EXPECT_EQ(json_quoted("\xf0\x9f\x98\x80 \xc3\xa9"), "\"\xf0\x9f\x98\x80 \xc3\xa9\"");
+}
