@@ -1,0 +1,35 @@
+#pragma once
+
+// The terrain-symbol kinds, their names, the document lists that hold them and the
+// plan-scale factor k that every symbol size is a multiple of.
+
+#include "core/models/project_document.h"
+
+#include <QString>
+#include <array>
+
+// The five area symbols, in the order the canvas paints them.
+enum class AreaKind { Forest, Grass, Bush, Stone, Lawn };
+inline constexpr std::array<AreaKind, 5> kAreaKinds = {AreaKind::Forest, AreaKind::Grass,
+                                                       AreaKind::Bush, AreaKind::Stone,
+                                                       AreaKind::Lawn};
+
+// The four hachure (line) symbols.
+enum class HachureKind { Cliff, Rock, Slope, FortifiedSlope };
+
+// "forest", "grass", "bush", "stone", "lawn".
+const char* area_kind_name(AreaKind kind);
+// "cliff", "rock", "slope", "slope_fortified".
+const char* hachure_kind_name(HachureKind kind);
+
+// The document list of a kind (forest_areas ... lawn_areas; cliff_symbols ...
+// slope_fortified_symbols). Reach it afresh for each use: commands replace lists.
+const Collection<AreaSymbol>& area_list(const ProjectDocument& doc, AreaKind kind);
+Collection<AreaSymbol>& area_list(ProjectDocument& doc, AreaKind kind);
+const Collection<LineSymbol>& hachure_list(const ProjectDocument& doc, HachureKind kind);
+Collection<LineSymbol>& hachure_list(ProjectDocument& doc, HachureKind kind);
+
+// Metres of ground per millimetre of paper: k = max(1, d) / 1000 with d the survey scale
+// text read by the one number parser, 1000 when it does not read as a finite number
+// ("abc", "", "inf" give k = 1; "0.5" gives 0.001). Every user of k calls this.
+double symbol_scale_factor(const QString& survey_scale);
