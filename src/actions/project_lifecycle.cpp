@@ -261,7 +261,7 @@ bool close_project(AppContext& ctx) {
         shell.update_ui_language();
     } catch (...) {
     }
-    ctx.canvas.deactivate_all_modes();
+    ctx.canvas.reset_tools();
     ctx.canvas.refresh_view();
     shell.update_menu_state();
     shell.save_settings();
@@ -279,7 +279,7 @@ void new_project(AppContext& ctx) {
     shell.set_project_label(placeholder_label(shell));
     shell.reset_statusbar_coords();
     shell.update_window_title();
-    ctx.canvas.deactivate_all_modes();
+    ctx.canvas.reset_tools();
     ctx.canvas.refresh_view();
     shell.update_menu_state();
     try {
@@ -342,7 +342,7 @@ void open_project(AppContext& ctx) {
     if (!d.points.empty())
         shell.update_statusbar_coords(d.points.front()->north, d.points.front()->east);
     shell.update_window_title();
-    ctx.canvas.deactivate_all_modes();
+    ctx.canvas.reset_tools();
     ctx.canvas.refresh_view();
     if (!d.points.empty())
         ctx.canvas.fit_to_content();

@@ -1,5 +1,8 @@
 #include "canvas/drawing_widget.h"
 
+#include "canvas/tools/tool.h"
+#include "canvas/tools/tool_registry.h"
+
 #include <QMouseEvent>
 #include <cmath>
 
@@ -14,6 +17,7 @@ DrawingWidget::DrawingWidget(ProjectDocument& doc, ShellPort& shell, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Canvas"));
     mouse_position = QPointF(width() / 2.0, height() / 2.0);
+    registry_ = std::make_unique<ToolRegistry>(*this);
 }
 
 DrawingWidget::~DrawingWidget() = default;
@@ -23,8 +27,6 @@ void DrawingWidget::set_view(double zoom, double ox, double oy) {
     offset_x_ = ox;
     offset_y_ = oy;
 }
-
-void DrawingWidget::deactivate_all_modes() { _deactivate_all_modes(); }
 
 // ---- view mapping ---------------------------------------------------------------
 

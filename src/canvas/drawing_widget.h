@@ -2,6 +2,7 @@
 
 #include "canvas/layer_caches.h"
 #include "canvas/scene_state.h"
+#include "canvas/tools/repeat_handlers.h"
 #include "canvas/tools/tool_state.h"
 #include "actions/app_context.h"
 #include "actions/shell_port.h"
@@ -13,11 +14,14 @@
 #include <QRect>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <utility>
 
 enum class ToolId;
 class QTimer;
+class Tool;
+class ToolRegistry;
 
 // The drawing canvas: shows the plan and hosts the editing tools.
 class DrawingWidget : public QWidget, public CanvasPort {
@@ -35,7 +39,7 @@ public:
     double offset_x() const override { return offset_x_; }
     double offset_y() const override { return offset_y_; }
     void set_view(double zoom_factor, double offset_x, double offset_y) override;
-    void deactivate_all_modes() override;
+    void reset_tools() override;
 
     AppContext& context() { return ctx_; }
     ProjectDocument& document() { return doc_; }
@@ -63,7 +67,6 @@ public:
     // ---- navigation (Map menu) -------------------------------------------------
     void zoom_in_view();
     void zoom_out_view();
-    void start_zoom_window_mode();
 
     int cross_cursor_size = 15;
     QPointF mouse_position;
@@ -115,17 +118,17 @@ public:
 
     // ---- navigation (navigation.cpp) ---------------------------------------------
     void _pan_by(double dx, double dy);
+    // One pan step from last_mouse_pos to pos; pos becomes last_mouse_pos.
+    void pan_step_to(const QPoint& pos);
     void zoom_at_point(int direction, const QPoint& pos);
     void start_zoom_window();
     void cancel_zoom_window();
     void complete_zoom_window();
     void zoom_to_screen_rect(const QRect& rect);
     void zoom_step(double factor);
-    void reproject_zoom_window_corners();
+    // "Показать в рамке" with the window's zoom-window handler (start_zoom_window
+    // when the window set none).
     void record_zoom_window_last_command();
-    // What the last command "Показать в рамке" repeats; the main window sets its own
-    // menu handler, start_zoom_window otherwise.
-    std::function<void()> zoom_window_repeat_handler;
 
     bool dragging = false;
     QPoint last_mouse_pos;
@@ -155,6 +158,20 @@ public:
     bool is_tool_on(ToolId id) const;
     // The first tool that is on in dispatch order, or none.
     std::optional<ToolId> active_tool() const;
+    // The tool object of a registry entry.
+    Tool& tool(ToolId id) const;
+    // Every tool that is on shows its texts in the current language again.
+    void retext_tools();
+
+    // The window's menu handlers by name, for the last command that "Repeat" runs.
+    RepeatHandlers repeat_handlers;
+    // Records the last command with the handler of that name (Repeat disabled when the
+    // window set none).
+    void record_last_command(const QString& name, const QString& handler_name);
+
+    // Called with the tool's id before every start; a test makes a start fail by
+    // throwing from it.
+    std::function<void(ToolId)> tool_start_probe;
 
     void start_delete_rect_mode();
     void cancel_delete_rect_mode();
@@ -234,6 +251,7 @@ private:
     ProjectDocument& doc_;
     ShellPort& shell_;
     AppContext ctx_;
+    std::unique_ptr<ToolRegistry> registry_;
 
     double zoom_factor_ = 1.0;
     double offset_x_ = 0.0;

@@ -1,6 +1,7 @@
 // Navigation of the canvas: pan, wheel zoom, zoom steps, fit, the zoom window, and the
 // pointer handlers that are not tool clicks.
 #include "canvas/drawing_widget.h"
+#include "canvas/tools/tool.h"
 #include "canvas/tools/tool_registry.h"
 #include "actions/stack_actions.h"
 #include "core/commands/view_commands.h"
@@ -48,62 +49,33 @@ void DrawingWidget::_pan_by(double dx, double dy) {
     _begin_interaction();
 }
 
-void DrawingWidget::reproject_zoom_window_corners() {
-    ToolState& t = tools;
-    if (t.zoom_window_world_start)
-        if (const auto p = world_to_screen_coordinates(t.zoom_window_world_start))
-            t.zoom_window_start = *p;
-    if (t.zoom_window_world_end)
-        if (const auto p = world_to_screen_coordinates(t.zoom_window_world_end))
-            t.zoom_window_end = *p;
+void DrawingWidget::pan_step_to(const QPoint& pos) {
+    _pan_by(pos.x() - last_mouse_pos.x(), pos.y() - last_mouse_pos.y());
+    last_mouse_pos = pos;
 }
 
+// The first tool that is on and takes the move decides; the delete-rectangle and
+// zoom-window tools end the handler, the manual boundary tool leaves the pointer
+// tracking to it.
 void DrawingWidget::mouseMoveEvent(QMouseEvent* event) {
     try {
         _enter_fast_path(120);
     } catch (...) {
     }
     const QPoint pos = event->pos();
-    const bool panning = dragging && (event->buttons() & Qt::MiddleButton);
-    const auto pan_step = [&] {
-        _pan_by(pos.x() - last_mouse_pos.x(), pos.y() - last_mouse_pos.y());
-        last_mouse_pos = pos;
-    };
-    ToolState& t = tools;
-
-    if (t.delete_rect_mode) {
-        mouse_position = pos;
-        if (t.delete_rect_start) {
-            if (panning)
-                pan_step();
-            t.delete_rect_end = pos;
-            if (const auto w = screen_to_world_coordinates(pos))
-                t.delete_rect_world_end = w;
-        }
-        update();
-        return;
+    const ToolEvent e(*this, pos, Qt::NoButton, event->buttons(), event->modifiers());
+    MoveResult result = MoveResult::NotHandled;
+    for (const ToolDescriptor& d : tool_registry()) {
+        if (!is_tool_on(d.id))
+            continue;
+        result = tool(d.id).move(e);
+        if (result != MoveResult::NotHandled)
+            break;
     }
-    if (t.contour_selection_mode) {
-        if (panning) {
-            pan_step();
-            update();
-        }
-    } else if (t.zoom_window_mode) {
-        mouse_position = pos;
-        if (t.zoom_window_active) {
-            if (panning) {
-                pan_step();
-                reproject_zoom_window_corners();
-            } else {
-                t.zoom_window_end = pos;
-                if (const auto w = screen_to_world_coordinates(pos))
-                    t.zoom_window_world_end = w;
-            }
-        }
-        update();
+    if (result == MoveResult::Finished)
         return;
-    } else if (panning) {
-        pan_step();
+    if (result == MoveResult::NotHandled && e.panning()) {
+        pan_step_to(pos);
         update();
     }
 
@@ -116,6 +88,9 @@ void DrawingWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void DrawingWidget::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() != Qt::MiddleButton) {
+        if (const auto id = active_tool())
+            tool(*id).release(ToolEvent(*this, event->pos(), event->button(), event->buttons(),
+                                        event->modifiers()));
         QWidget::mouseReleaseEvent(event);
         return;
     }
@@ -144,15 +119,14 @@ void DrawingWidget::mouseDoubleClickEvent(QMouseEvent* event) {
     QWidget::mouseDoubleClickEvent(event);
 }
 
+// The first tool that is on and uses the key takes it (Escape ends the manual boundary,
+// the zoom window and the forest area); the key then goes to the base widget.
 void DrawingWidget::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape) {
-        if (tools.contour_selection_mode)
-            exit_contour_selection_mode();
-        else if (tools.zoom_window_mode)
-            cancel_zoom_window();
-        else if (tools.forest_contour_mode)
-            stop_forest_contour_mode();
-    }
+    const ToolEvent e(*this, mouse_position.toPoint(), Qt::NoButton, Qt::NoButton,
+                      event->modifiers(), event->key());
+    for (const ToolDescriptor& d : tool_registry())
+        if (is_tool_on(d.id) && tool(d.id).key(e))
+            break;
     QWidget::keyPressEvent(event);
 }
 
@@ -164,18 +138,9 @@ void DrawingWidget::wheelEvent(QWheelEvent* event) {
     _begin_interaction();
     update();
     try {
-        ToolState& t = tools;
-        if (t.zoom_window_mode && t.zoom_window_active)
-            reproject_zoom_window_corners();
-        if (t.delete_rect_mode && t.delete_rect_start && t.delete_rect_end &&
-            t.delete_rect_world_start && t.delete_rect_world_end) {
-            const auto a = world_to_screen_coordinates(t.delete_rect_world_start);
-            const auto b = world_to_screen_coordinates(t.delete_rect_world_end);
-            if (a && b) {
-                t.delete_rect_start = *a;
-                t.delete_rect_end = *b;
-            }
-        }
+        for (const ToolDescriptor& d : tool_registry())
+            if (is_tool_on(d.id))
+                tool(d.id).view_zoomed();
     } catch (...) {
     }
     event->accept();
@@ -238,12 +203,8 @@ void DrawingWidget::fit_to_content() {
 
 // ---- zoom window ---------------------------------------------------------------------
 
-void DrawingWidget::start_zoom_window() { start_tool(ToolId::ZoomWindow); }
-void DrawingWidget::start_zoom_window_mode() { start_zoom_window(); }
-void DrawingWidget::cancel_zoom_window() { stop_tool(ToolId::ZoomWindow); }
-
 void DrawingWidget::record_zoom_window_last_command() {
-    std::function<void()> handler = zoom_window_repeat_handler;
+    std::function<void()> handler = repeat_handlers.get(QStringLiteral("menu_map_zoom_window"));
     if (!handler)
         handler = [this] { start_zoom_window(); };
     set_last_command(doc_, QStringLiteral("Показать в рамке"), std::move(handler), true);

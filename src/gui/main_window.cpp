@@ -93,7 +93,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     drawing_widget_ = new DrawingWidget(doc_, *this, this);
     setCentralWidget(drawing_widget_);
     drawing_widget_->update_cursor_size(std::clamp(settings_.cross_cursor_size, 5, 10000));
-    drawing_widget_->zoom_window_repeat_handler = [this] { menu_map_zoom_window(); };
+    drawing_widget_->repeat_handlers.set(QStringLiteral("menu_map_zoom_window"),
+                                         [this] { menu_map_zoom_window(); });
     ctx_ = std::make_unique<AppContext>(AppContext{doc_, *this, *drawing_widget_});
 
     // The toolbar's entries (they need the context).

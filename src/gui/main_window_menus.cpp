@@ -320,7 +320,7 @@ void MainWindow::menu_symbols_delete_symbol() {
     not_built(QStringLiteral("Удалить условный знак"), QStringLiteral("Delete symbol"),
               QStringLiteral("刪除符號"));
 }
-void MainWindow::menu_map_zoom_window() { drawing_widget_->start_zoom_window_mode(); }
+void MainWindow::menu_map_zoom_window() { drawing_widget_->start_zoom_window(); }
 
 // ---- About -----------------------------------------------------------------------------------
 

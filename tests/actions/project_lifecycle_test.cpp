@@ -277,6 +277,7 @@ TEST(Open, ReplacesTheDocumentAndResetsWhatWasThere) {
     EXPECT_EQ(g.shell.title_updates, 1);
     EXPECT_EQ(g.canvas.fits, 1);
     EXPECT_GE(g.canvas.refreshes, 1);
+    EXPECT_EQ(g.canvas.tool_resets, 1);  // no tool keeps picks of the previous document
     const auto info = g.boxes("information");
     ASSERT_EQ(info.size(), 1u);
     EXPECT_EQ(info[0].title, QStringLiteral("Загрузка завершена"));
@@ -308,6 +309,7 @@ TEST(Open, ALoadErrorChangesNothing) {
     EXPECT_EQ(critical[0].title, QStringLiteral("Ошибка загрузки"));
     EXPECT_TRUE(critical[0].text.startsWith(QStringLiteral("Не удалось загрузить проект:\n")));
     EXPECT_EQ(f.canvas.refreshes, 0);
+    EXPECT_EQ(f.canvas.tool_resets, 0);
     EXPECT_TRUE(f.shell.project_labels.isEmpty());
 
     // a bare NaN is refused with its cause named
@@ -348,6 +350,7 @@ TEST(Close, SavesThenEmptiesEverything) {
     EXPECT_EQ(f.shell.settings_saves, 1);
     EXPECT_GE(f.shell.property_field_syncs, 1);
     EXPECT_EQ(f.canvas.refreshes, 1);
+    EXPECT_EQ(f.canvas.tool_resets, 1);
 }
 
 TEST(Close, DeclinedOverwriteStillCloses) {
@@ -403,6 +406,7 @@ TEST(New, EnglishPlaceholderAndCancelledDialog) {
     EXPECT_FALSE(is_project_open(f.doc.properties));
     EXPECT_EQ(f.shell.project_labels.last(), QStringLiteral("Project name"));
     EXPECT_GE(f.shell.title_updates, 1);
+    EXPECT_EQ(f.canvas.tool_resets, 2);  // by the close and by New itself
 
     perform_autosave(f.ctx);
     EXPECT_FALSE(QFileInfo::exists(f.cwd.file(QStringLiteral("auto"))));

@@ -9,7 +9,7 @@ public:
     int invalidations = 0;
     int repaints = 0;
     int fits = 0;
-    int deactivations = 0;
+    int tool_resets = 0;
     double zoom = 1.0, ox = 0.0, oy = 0.0;
 
     void refresh_view() override { ++refreshes; }
@@ -20,5 +20,5 @@ public:
     double offset_x() const override { return ox; }
     double offset_y() const override { return oy; }
     void set_view(double z, double x, double y) override { zoom = z; ox = x; oy = y; }
-    void deactivate_all_modes() override { ++deactivations; }
+    void reset_tools() override { ++tool_resets; }
 };

@@ -1,13 +1,19 @@
-// The tool modes of the canvas: start and stop by registry entry, the click dispatch,
-// point snapping and the deactivation of the other tools.
+// The tool modes of the canvas: start and stop by registry entry, the dispatch of presses,
+// moves and keys to the tool objects, point snapping, the deactivation of the other tools
+// and the full reset.
 #include "canvas/drawing_widget.h"
+#include "canvas/tools/tool.h"
 #include "canvas/tools/tool_registry.h"
+#include "core/commands/command_stack.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <cmath>
 #include <limits>
 
 bool DrawingWidget::is_tool_on(ToolId id) const { return tools.*(tool_descriptor(id).flag); }
+
+Tool& DrawingWidget::tool(ToolId id) const { return registry_->tool(id); }
 
 std::optional<ToolId> DrawingWidget::active_tool() const {
     for (const ToolDescriptor& d : tool_registry())
@@ -17,6 +23,8 @@ std::optional<ToolId> DrawingWidget::active_tool() const {
 }
 
 void DrawingWidget::start_tool(ToolId id) {
+    if (tool_start_probe)
+        tool_start_probe(id);
     const ToolDescriptor& d = tool_descriptor(id);
     if (d.deactivates_others) {
         if (d.ignores_deactivation_errors) {
@@ -29,8 +37,7 @@ void DrawingWidget::start_tool(ToolId id) {
         }
     }
     tools.*(d.flag) = true;
-    if (d.on_start)
-        d.on_start(*this);
+    tool(id).started();
     setCursor(d.cursor_on);
     update();
 }
@@ -38,8 +45,7 @@ void DrawingWidget::start_tool(ToolId id) {
 void DrawingWidget::stop_tool(ToolId id) {
     const ToolDescriptor& d = tool_descriptor(id);
     tools.*(d.flag) = false;
-    if (d.on_stop)
-        d.on_stop(*this);
+    tool(id).stopped();
     setCursor(d.cursor_after_stop);
     update();
 }
@@ -49,6 +55,34 @@ void DrawingWidget::_deactivate_all_modes() {
     for (ToolId id : deactivation_order())
         if (is_tool_on(id))
             stop_tool(id);
+}
+
+// Unlike _deactivate_all_modes, which a tool's start runs, this stops every tool and
+// forgets every pick: after New, Open or Close nothing may refer to the old document.
+void DrawingWidget::reset_tools() {
+    for (const ToolDescriptor& d : tool_registry()) {
+        if (!is_tool_on(d.id))
+            continue;
+        try {
+            stop_tool(d.id);
+        } catch (...) {
+            tools.*(d.flag) = false;
+        }
+    }
+    tools = ToolState();
+    for (const ToolDescriptor& d : tool_registry())
+        tool(d.id).reset();
+    update();
+}
+
+void DrawingWidget::retext_tools() {
+    for (const ToolDescriptor& d : tool_registry())
+        if (is_tool_on(d.id))
+            tool(d.id).retext();
+}
+
+void DrawingWidget::record_last_command(const QString& name, const QString& handler_name) {
+    set_last_command(doc_, name, repeat_handlers.get(handler_name), true);
 }
 
 void DrawingWidget::mousePressEvent(QMouseEvent* event) {
@@ -65,8 +99,9 @@ void DrawingWidget::mousePressEvent(QMouseEvent* event) {
         return;
     }
     if (const auto id = active_tool()) {
-        const ToolDescriptor& d = tool_descriptor(*id);
-        if (d.press && d.press(*this, *event))
+        const ToolEvent e(*this, event->pos(), event->button(), event->buttons(),
+                          event->modifiers());
+        if (tool(*id).press(e))
             return;
     }
     // With no tool on, the right press is meant for the idle context menu; until that
@@ -108,6 +143,7 @@ MIRVEL_TOOL_PAIR(start_delete_rect_mode, cancel_delete_rect_mode, ToolId::Delete
 MIRVEL_TOOL_PAIR(start_delete_contour_mode, stop_delete_contour_mode, ToolId::DeleteContour)
 MIRVEL_TOOL_PAIR(enter_contour_selection_mode, exit_contour_selection_mode,
                  ToolId::ContourSelection)
+MIRVEL_TOOL_PAIR(start_zoom_window, cancel_zoom_window, ToolId::ZoomWindow)
 MIRVEL_TOOL_PAIR(start_delete_point_mode, stop_delete_point_mode, ToolId::DeletePoint)
 MIRVEL_TOOL_PAIR(start_edit_height_mode, stop_edit_height_mode, ToolId::EditHeight)
 MIRVEL_TOOL_PAIR(start_create_point_mode, stop_create_point_mode, ToolId::CreatePoint)

@@ -5,9 +5,10 @@
 #include <Qt>
 #include <array>
 #include <cstddef>
+#include <memory>
 
 class DrawingWidget;
-class QMouseEvent;
+class Tool;
 
 // The canvas tools, in click-dispatch priority.
 enum class ToolId {
@@ -44,24 +45,16 @@ enum class ToolId {
 
 constexpr std::size_t tool_count = 29;
 
-// Handles a left or right press of a tool (a middle press pans before it is asked);
-// true when the press was handled, false to let it fall through to the default handling.
-using ToolPressHandler = bool (*)(DrawingWidget& canvas, QMouseEvent& event);
-// Tool-specific work of a start or stop (resetting picks, the status bar).
-using ToolHook = void (*)(DrawingWidget& canvas);
-
-// One row of the registry.
+// One row of the registry: the tool's flag, its cursors and how its start treats the
+// other tools.
 struct ToolDescriptor {
     ToolId id;
     const char* flag_name;
     bool ToolState::*flag;
-    ToolPressHandler press;
     Qt::CursorShape cursor_on;
     Qt::CursorShape cursor_after_stop;
-    bool deactivates_others;          // the start stops other tools first
-    bool ignores_deactivation_errors; // ... and carries on when that fails
-    ToolHook on_start;                // after the flag is set; may be null
-    ToolHook on_stop;                 // after the flag is cleared; may be null
+    bool deactivates_others;           // the start stops other tools first
+    bool ignores_deactivation_errors;  // ... and carries on when that fails
 };
 
 // Every tool in dispatch priority (index = priority - 1).
@@ -70,3 +63,19 @@ const ToolDescriptor& tool_descriptor(ToolId id);
 
 // The tools _deactivate_all_modes stops, in the order it stops them.
 const std::array<ToolId, 16>& deactivation_order();
+
+// The order in which the paint pipeline asks the tools that are on at each overlay step
+// (it matters where several tools draw at one step: the five area previews).
+const std::array<ToolId, tool_count>& overlay_order();
+
+// The tool objects of one canvas, one per registry row.
+class ToolRegistry {
+public:
+    explicit ToolRegistry(DrawingWidget& canvas);
+    ~ToolRegistry();
+
+    Tool& tool(ToolId id) const { return *tools_[static_cast<std::size_t>(id)]; }
+
+private:
+    std::array<std::unique_ptr<Tool>, tool_count> tools_;
+};

@@ -11,6 +11,14 @@
 // (north, east) in metres, as the view conversions give it.
 using NorthEast = std::pair<double, double>;
 
+// The edge-flip tool's picked edge: the shared edge p1-p2, the positions of its two
+// triangles in tin_triangles and the vertex of each that is not on the edge.
+struct EdgePreview {
+    PointPtr p1, p2;
+    int i1 = -1, i2 = -1;
+    PointPtr opp1, opp2;
+};
+
 // The tool modes of the canvas: one flag per tool and the tools' pick state. The
 // canvas owns one instance (DrawingWidget::tools); the overlay painters read it.
 struct ToolState {
@@ -88,4 +96,7 @@ struct ToolState {
     std::vector<PointPtr> slope_upper_points, slope_lower_points;
     QString slope_fort_state = QStringLiteral("upper");
     std::vector<PointPtr> slope_fort_upper_points, slope_fort_lower_points;
+
+    // ---- TIN edge flip ---------------------------------------------------------------
+    std::optional<EdgePreview> edge_preview;
 };

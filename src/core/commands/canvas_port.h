@@ -22,6 +22,7 @@ public:
     virtual double offset_y() const { return 0.0; }
     virtual void set_view(double zoom_factor, double offset_x, double offset_y) {}
 
-    // Every tool is switched off (New, Close, Open).
-    virtual void deactivate_all_modes() {}
+    // Every tool is stopped and every pick list emptied (New, Open, Close), so that no
+    // tool acts on what it picked in the previous document.
+    virtual void reset_tools() {}
 };

@@ -1,3 +1,4 @@
+#include "canvas/tools/tool.h"
 #include "canvas/tools/tool_registry.h"
 #include "canvas/canvas_events.h"
 #include "support/temp_cwd.h"
@@ -6,6 +7,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 namespace {
@@ -63,10 +65,83 @@ TEST(ToolDispatchTest, DeactivateAllModesLeavesExactlyTheThirteenKeptTools) {
     all_on(w);
     w._deactivate_all_modes();
     EXPECT_EQ(flags_on(w), kKeptOn);
-    // The same through the canvas port (New, Open, Close).
+}
+
+// New, Open and Close reset through the canvas port: every tool stops and forgets its
+// picks, the thirteen that a tool's start keeps on included.
+TEST(ToolDispatchTest, ResetStopsEveryToolAndEmptiesEveryPickList) {
+    TempCwd cwd;
+    CanvasFixture f;
+    DrawingWidget& w = f.w();
+    f.add_point(0.0, 0.0);
+    const PointPtr p = f.doc.points.front();
     all_on(w);
-    static_cast<CanvasPort&>(w).deactivate_all_modes();
-    EXPECT_EQ(flags_on(w), kKeptOn);
+    ToolState& t = w.tools;
+    for (std::vector<PointPtr>* picks :
+         {&t.delete_rect_points, &t.selected_points_for_delete, &t.selected_contour_points,
+          &t.struct_line_points, &t.forest_selected_points, &t.grass_selected_points,
+          &t.bush_selected_points, &t.stone_selected_points, &t.lawn_selected_points,
+          &t.cliff_upper_points, &t.cliff_lower_points, &t.rock_upper_points,
+          &t.rock_lower_points, &t.slope_upper_points, &t.slope_lower_points,
+          &t.slope_fort_upper_points, &t.slope_fort_lower_points})
+        picks->push_back(p);
+    t.selected_contours_for_delete = {0};
+    t.struct_line_selected_index = 0;
+    t.point_for_edit_height = p;
+    t.slope_state = QStringLiteral("lower");
+    t.delete_rect_start = QPoint(1, 2);
+    t.delete_rect_world_start = NorthEast(1.0, 2.0);
+    t.edge_preview = EdgePreview{p, p, 0, 1, p, p};
+    t.zoom_window_active = true;
+
+    static_cast<CanvasPort&>(w).reset_tools();
+    EXPECT_TRUE(flags_on(w).empty());
+    EXPECT_FALSE(w.active_tool());
+    EXPECT_TRUE(t.delete_rect_points.empty() && t.selected_points_for_delete.empty() &&
+                t.selected_contour_points.empty() && t.struct_line_points.empty());
+    EXPECT_TRUE(t.forest_selected_points.empty() && t.bush_selected_points.empty() &&
+                t.lawn_selected_points.empty());
+    EXPECT_TRUE(t.cliff_upper_points.empty() && t.slope_lower_points.empty() &&
+                t.slope_fort_upper_points.empty());
+    EXPECT_TRUE(t.selected_contours_for_delete.empty());
+    EXPECT_FALSE(t.struct_line_selected_index || t.point_for_edit_height || t.delete_rect_start ||
+                 t.delete_rect_world_start || t.edge_preview || t.zoom_window_active);
+    EXPECT_EQ(t.slope_state, QString("upper"));
+    EXPECT_EQ(p.use_count(), 2);  // the document and this test hold the point, no tool does
+}
+
+TEST(ToolDispatchTest, AFailingStartLeavesTheToolOffAndOthersAsTheyWere) {
+    CanvasFixture f;
+    DrawingWidget& w = f.w();
+    w.start_slope_mode();
+    std::vector<ToolId> asked;
+    w.tool_start_probe = [&](ToolId id) {
+        asked.push_back(id);
+        if (id == ToolId::Cliff)
+            throw std::runtime_error("no cliff");
+    };
+    EXPECT_THROW(w.start_cliff_mode(), std::runtime_error);
+    EXPECT_FALSE(w.tools.cliff_mode);
+    EXPECT_TRUE(w.tools.slope_mode);
+    w.start_rock_mode();
+    EXPECT_TRUE(w.tools.rock_mode);
+    EXPECT_EQ(asked, (std::vector<ToolId>{ToolId::Cliff, ToolId::Rock}));
+}
+
+TEST(ToolDispatchTest, ToolsRecordTheWindowsHandlerByName) {
+    CanvasFixture f;
+    DrawingWidget& w = f.w();
+    int runs = 0;
+    w.repeat_handlers.set(QStringLiteral("menu_points_edit_height"), [&] { ++runs; });
+    w.record_last_command(QStringLiteral("Изменить высоту"), QStringLiteral("menu_points_edit_height"));
+    EXPECT_EQ(f.doc.last_command.name, QString("Изменить высоту"));
+    ASSERT_TRUE(f.doc.last_command.function);
+    f.doc.last_command.function();
+    EXPECT_EQ(runs, 1);
+    EXPECT_TRUE(f.doc.last_command.supports_redo);
+    // A name the window did not fill gives no handler: Repeat is then disabled.
+    w.record_last_command(QStringLiteral("Лес"), QStringLiteral("menu_symbols_forest"));
+    EXPECT_FALSE(f.doc.last_command.function);
 }
 
 // Starting each tool with every other one on shows whether its start deactivates
@@ -265,13 +340,16 @@ TEST(ClickLogTest, EdgeFlipLeftPressWritesTheClickLine) {
     f.add_point(1000.5, 2000.25);  // 5 px per metre, anchor (50, 550)
     press(w, QPoint(65, 540));
     EXPECT_EQ(QString::fromUtf8(cwd.read(QStringLiteral("edgeflip_debug.log"))),
-              QStringLiteral("[CLICK] screen=(65,550) world=None\n"
+              QStringLiteral("[UI] start_edit_edge_mode enabled\n"
+                             "[CLICK] screen=(65,550) world=None\n"
                              "[CLICK] screen=(65,540) world=(N=1002.500000,E=2003.250000)\n"));
     press(w, QPoint(65, 540), Qt::MiddleButton);  // pans, writes nothing
     release(w, QPoint(65, 540), Qt::MiddleButton);
     press(w, QPoint(65, 540), Qt::RightButton);  // stops the tool
     EXPECT_FALSE(w.tools.edit_edge_mode);
-    EXPECT_EQ(cwd.read(QStringLiteral("edgeflip_debug.log")).count('\n'), 2);
+    EXPECT_TRUE(QString::fromUtf8(cwd.read(QStringLiteral("edgeflip_debug.log")))
+                    .endsWith("world=(N=1002.500000,E=2003.250000)\n"
+                              "[UI] stop_edit_edge_mode disabled\n"));
 }
 
 }  // namespace
