@@ -13,18 +13,6 @@
 
 namespace {
 
-// The frame's mapping without building a QTransform for every point.
-struct ScreenMap {
-    double ox, oy, min_e, min_n, s, h, pad;
-    explicit ScreenMap(const SceneState& st)
-        : ox(st.offset_x), oy(st.offset_y), min_e(st.min_east), min_n(st.min_north),
-          s(st.scale), h(st.height), pad(st.padding) {}
-    QPointF operator()(double east, double north) const {
-        return QPointF(pad + (east - min_e) * s + ox, h - (pad + (north - min_n) * s + oy));
-    }
-    QPointF operator()(const QPointF& world) const { return (*this)(world.x(), world.y()); }
-};
-
 QPen cosmetic_pen(const QColor& color, double width) {
     QPen pen(color, width);
     pen.setCosmetic(true);
@@ -378,14 +366,6 @@ void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<Gr
     painter.restore();
 }
 
-namespace {
-
-// The curve of one contour in widget pixels, flattened for the frame: each cubic
-// segment longer than 3 px on screen is divided into pieces of about 3 px (segments
-// wholly outside the widget are not divided), and points closer than 0.75 px to the
-// last one kept are dropped (the last vertex always stays). The result is the same
-// curve as stroking the Bezier path with the world transform, at the pixel resolution
-// of the frame.
 void flatten_contour(const Polyline& v, const ScreenMap& map, const QRectF& view, double min_step,
                      QPolygonF& out) {
     out.clear();
@@ -433,7 +413,6 @@ void flatten_contour(const Polyline& v, const ScreenMap& map, const QRectF& view
     }
 }
 
-}  // namespace
 
 void paint_vector_contours(QPainter& painter, const PaintContext& ctx,
                            const std::vector<ContourPath>& paths) {

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
+#include <QPolygonF>
 #include <QRegion>
 #include <QSet>
 #include <QString>
@@ -25,6 +26,30 @@ struct PaintContext {
     QString survey_scale = QStringLiteral("1000");
     int point_size = 2;
 };
+
+// The frame's mapping from world (east, north) to widget pixels, the same arithmetic as
+// SceneState::to_screen_coords without building a QTransform for every point. A plain
+// copy of numbers, so a worker may keep one.
+struct ScreenMap {
+    double ox = 0.0, oy = 0.0, min_e = 0.0, min_n = 0.0, s = 1.0, h = 0.0, pad = 0.0;
+    ScreenMap() = default;
+    explicit ScreenMap(const SceneState& st)
+        : ox(st.offset_x), oy(st.offset_y), min_e(st.min_east), min_n(st.min_north),
+          s(st.scale), h(st.height), pad(st.padding) {}
+    QPointF operator()(double east, double north) const {
+        return QPointF(pad + (east - min_e) * s + ox, h - (pad + (north - min_n) * s + oy));
+    }
+    QPointF operator()(const QPointF& world) const { return (*this)(world.x(), world.y()); }
+};
+
+// The curve of one contour in widget pixels, flattened for the frame: each cubic
+// segment longer than 3 px on screen is divided into pieces of about 3 px (segments
+// whose control points lie wholly outside `view` are not divided), and points closer
+// than min_step px (in x plus y) to the last one kept are dropped (the last vertex
+// always stays). The result is the curve of the Bezier path that _build_polyline_path
+// makes of the vertices, at the pixel resolution of the frame.
+void flatten_contour(const Polyline& vertices, const ScreenMap& map, const QRectF& view,
+                     double min_step, QPolygonF& out);
 
 // The world box (east, north) of the widget grown by margin pixels on every side;
 // no value when the mapping cannot be inverted.
