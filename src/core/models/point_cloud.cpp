@@ -1,18 +1,13 @@
 #include "core/models/point_cloud.h"
 
-#include <charconv>
+#include "core/support/number_format.h"
+
 #include <cmath>
 #include <string>
 
 namespace record_package {
 
 namespace {
-
-QString three_decimals(double v) {
-    char buf[400];
-    const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::fixed, 3);
-    return QString::fromLatin1(buf, int(r.ptr - buf));
-}
 
 double number_or_throw(const Json& value, const char* message) {
     if (!value.is_number())
@@ -100,7 +95,7 @@ double Point3D::distance_2d_to(const Point3D& o) const {
 
 QString Point3D::text() const {
     QString out = QStringLiteral("Point3D(%1, %2, %3)")
-                      .arg(three_decimals(x), three_decimals(y), three_decimals(z));
+                      .arg(fixed_text(x, 3), fixed_text(y, 3), fixed_text(z, 3));
     if (!name.isEmpty())
         out += QStringLiteral(" (%1)").arg(name);
     return out;
