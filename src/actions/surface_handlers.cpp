@@ -10,6 +10,7 @@
 #include "core/commands/tin_edit_commands.h"
 #include "core/tin/tin_builder.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -65,6 +66,31 @@ void show_build_error(AppContext& ctx, const QString& text) {
     ctx.shell.show_critical(QStringLiteral("Ошибка"), QStringLiteral("Не удалось построить TIN: ") + text);
 }
 
+enum Inputs { points_only, with_boundaries };
+
+// Positions beyond the survey range overflow the surface engine's tolerances; the TIN
+// build (points and boundary vertices) and the automatic boundary (points) refuse them
+// with a warning and change nothing.
+bool refuse_out_of_range(AppContext& ctx, Inputs inputs) {
+    const auto beyond = [](const std::vector<PointPtr>& list) {
+        return std::any_of(list.begin(), list.end(), [](const PointPtr& p) {
+            return p && beyond_survey_range(plan_position(*p));
+        });
+    };
+    bool refused = beyond(ctx.doc.points);
+    if (inputs == with_boundaries)
+        for (const SurfaceBoundary& ring : ctx.doc.completed_contours)
+            refused = refused || beyond(ring);
+    if (!refused)
+        return false;
+    ShellPort& shell = ctx.shell;
+    shell.show_warning(shell.tr(QStringLiteral("Предупреждение"), QStringLiteral("Warning"), QStringLiteral("警告")),
+                       shell.tr(QStringLiteral("Координаты вне допустимого диапазона (более 1e12 м)"),
+                                QStringLiteral("Coordinates out of range (beyond 1e12 m)"),
+                                QStringLiteral("座標超出範圍（超過 1e12 米）")));
+    return true;
+}
+
 QString exception_text(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);
@@ -112,6 +138,8 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
                                         QStringLiteral("請先創建邊界")));
             return false;
         }
+        if (refuse_out_of_range(ctx, with_boundaries))
+            return false;
 
         // The Qhull check runs on a worker thread while this thread triangulates the
         // boundaries; both are joined before anything is reported.
@@ -229,6 +257,8 @@ void menu_surface_create_contour_auto(AppContext& ctx) {
                                     QStringLiteral("點數不足以構建邊界（最少 3 個）")));
         return;
     }
+    if (refuse_out_of_range(ctx, points_only))
+        return;
     try {
         std::vector<PointPtr> hull = compute_convex_hull_points(ctx.doc.points);
         if (hull.size() < 3) {

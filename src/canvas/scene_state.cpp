@@ -62,6 +62,9 @@ SceneState build_scene_state(const Collection<PointPtr>* points, int width, int 
             s.max_north = std::max(s.max_north, p->north);
         }
     }
+    // An extent that is not finite has no mapping either: nothing can be drawn or picked.
+    if (any && (!finite_extent(s.min_east, s.max_east) || !finite_extent(s.min_north, s.max_north)))
+        any = false;
     if (!any) {
         s.min_east = s.max_east = s.min_north = s.max_north = 0.0;
         s.scale = s.base_scale = zoom_factor == 0.0 ? 1.0 : zoom_factor;

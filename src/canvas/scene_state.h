@@ -51,6 +51,7 @@ struct SceneState {
 };
 
 // The mapping for a widget of width x height pixels showing `points` (null or empty:
-// the invalid snapshot) at the given zoom factor and offsets.
+// the invalid snapshot, as are points whose extent is not finite) at the given zoom
+// factor and offsets.
 SceneState build_scene_state(const Collection<PointPtr>* points, int width, int height,
                              double zoom_factor, double offset_x, double offset_y);

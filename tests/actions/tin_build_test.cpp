@@ -128,6 +128,66 @@ TEST_F(TinBuildTest, ThreePointsGiveOneTriangleInPointsOrder) {
     EXPECT_GE(f.canvas.refreshes, 1);
 }
 
+// Positions beyond 1e12 m (where differences overflow every tolerance: three points at
+// north 1e308, -1e308 and 0 never finished) are refused by the TIN build and the automatic
+// boundary with a warning in the current language; nothing changes. 1e12 m itself passes.
+TEST(TinBuildRange, CoordinatesBeyondTheSurveyRangeAreRefused) {
+    struct Language { const char* language; const char* title; const char* text; };
+    const Language languages[] = {
+        {"Русский", "Предупреждение", "Координаты вне допустимого диапазона (более 1e12 м)"},
+        {"English", "Warning", "Coordinates out of range (beyond 1e12 m)"},
+        {"中國人", "警告", "座標超出範圍（超過 1e12 米）"},
+    };
+    struct Case { double north, east; bool in_boundary_only; };
+    const Case cases[] = {{1e308, 0, false}, {-1e308, 5, false}, {0, 1e12 * 1.0000001, false},
+                          {-1.5e12, 0, true}};
+    for (const Language& l : languages)
+        for (const Case& c : cases) {
+            TempCwd cwd;
+            clear_qhull_gate_cache();
+            Fixture f;
+            f.shell.global_settings.language = QString::fromUtf8(l.language);
+            PointPtr a = f.add("a", 0, 0, 1);
+            PointPtr b = f.add("b", 10, 0, 2);
+            f.add("c", 0, 10, 2);
+            PointPtr far = make_point("far", c.north, c.east, 3);
+            if (!c.in_boundary_only)
+                f.doc.points.push_back(far);
+            f.doc.completed_contours.push_back({a, b, far});
+            const auto generation = f.doc.completed_contours.generation();
+            const std::string what = std::string(l.language) + " " + std::to_string(c.north);
+
+            menu_surface_build_tin(f.ctx);
+            if (!c.in_boundary_only)
+                menu_surface_create_contour_auto(f.ctx);
+            const std::size_t expected = c.in_boundary_only ? 1u : 2u;
+            ASSERT_EQ(f.shell.boxes.size(), expected) << what;
+            for (const FakeShell::Box& box : f.shell.boxes) {
+                EXPECT_EQ(box.kind, QStringLiteral("warning")) << what;
+                EXPECT_EQ(box.title, QString::fromUtf8(l.title)) << what;
+                EXPECT_EQ(box.text, QString::fromUtf8(l.text)) << what;
+            }
+            EXPECT_TRUE(f.doc.tin_triangles.empty()) << what;
+            EXPECT_TRUE(f.doc.elevation_contours.empty()) << what;
+            EXPECT_TRUE(f.doc.grid_nodes.empty()) << what;
+            EXPECT_EQ(f.doc.completed_contours.size(), 1u) << what;
+            EXPECT_EQ(f.doc.completed_contours.generation(), generation) << what;
+            EXPECT_TRUE(f.doc.undo_stack.empty()) << what;
+            EXPECT_FALSE(f.doc.project_dirty) << what;
+            EXPECT_FALSE(f.doc.last_command.name) << what;
+        }
+
+    // At exactly 1e12 m both run.
+    TempCwd cwd;
+    Fixture f;
+    f.add("a", 0, 0, 1);
+    f.add("b", 10, 0, 2);
+    f.add("c", 1e12, -1e12, 3);
+    menu_surface_create_contour_auto(f.ctx);
+    ASSERT_EQ(f.doc.completed_contours.size(), 1u);
+    EXPECT_EQ(f.shell.boxes.at(0).kind, QStringLiteral("information"));
+}
+
 TEST_F(TinBuildTest, SquareWithCentreFromTheAutomaticBoundary) {
     PointPtr sw = f.add("sw", 0, 0, 10);
     PointPtr ne = f.add("ne", 10, 10, 12);

@@ -142,6 +142,20 @@ TEST(SceneStateTest, ExtremeZoomGivesNoPixelInsteadOfOverflowing) {
     EXPECT_FALSE(inf.to_screen_pixel(PlanPosition{100.0, 100.0}));
 }
 
+// Points whose extent overflows have no mapping: nothing is drawn and nothing picked.
+TEST(SceneStateTest, ExtentThatIsNotFiniteGivesNoMapping) {
+    for (auto pts : {points_of({{1e308, 0.0}, {-1e308, 0.0}, {0.0, 0.0}}),
+                     points_of({{0.0, 1.7e308}, {0.0, -1.7e308}}),
+                     points_of({{std::nan(""), 0.0}, {1.0, 1.0}})}) {
+        const SceneState s = build_scene_state(&pts, 800, 600, 1.0, 0.0, 0.0);
+        EXPECT_FALSE(s.valid);
+        EXPECT_FALSE(s.to_world(10, 10));
+        EXPECT_FALSE(s.to_screen_pixel(PlanPosition{0.0, 0.0}));
+    }
+    Collection<PointPtr> far = points_of({{1e308, 0.0}, {0.0, 0.0}});
+    EXPECT_TRUE(build_scene_state(&far, 800, 600, 1.0, 0.0, 0.0).valid);
+}
+
 TEST(SceneStateTest, ScaleIsAtLeastOneNanoPixelPerMetre) {
     Collection<PointPtr> pts = points_of({{0.0, 0.0}, {100.0, 100.0}});
     const SceneState s = build_scene_state(&pts, 800, 600, 0.0, 0.0, 0.0);

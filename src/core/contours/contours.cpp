@@ -1,5 +1,6 @@
 #include "core/contours/contours.h"
 
+#include "core/geometry/plan_geometry.h"
 #include "core/support/numbers.h"
 
 #include <algorithm>
@@ -18,7 +19,7 @@ namespace contour_detail {
 
 std::vector<double> contour_levels(double zmin, double zmax, double interval) {
     std::vector<double> levels;
-    if (!(interval > 0.0) || !std::isfinite(interval))
+    if (!(interval > 0.0) || !std::isfinite(interval) || !finite_extent(zmin, zmax))
         return levels;
     double z = floor_div(zmin, interval) * interval;
     if (z > zmin)
@@ -822,7 +823,8 @@ std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinT
             if (p->north > nmax) nmax = p->north;
         }
     }
-    if (!any)
+    // An extent that overflows would make every tolerance below infinite.
+    if (!any || !finite_extent(emin, emax) || !finite_extent(nmin, nmax))
         return out;
     const std::vector<double> levels = contour_levels(zmin, zmax, step);
     if (levels.empty())

@@ -8,7 +8,7 @@
 
 // Cuts the triangles at every contour level and chains the cuts into polylines.
 // Returns records with elevation and polylines (thick left false); empty for no
-// triangles or an interval of zero or less. A chain of four or more points that comes
+// triangles, an interval of zero or less, or vertices whose extent is not finite. A chain of four or more points that comes
 // back within 0.001 m (in east and in north) of its start ends exactly on its first point.
 std::vector<ElevationContour> generate_elevation_contours(const std::vector<TinTriangle>& triangles,
                                                           double step);
@@ -35,7 +35,8 @@ constexpr int kMaxLevels = 10000;
 // The levels from the lowest to the highest height: the first level by floor division
 // (lowered by one interval when above zmin), then repeated addition while the running
 // value is at most zmax + 1e-09; each level is the running value rounded to 6 places.
-// Empty for an interval that is not a positive finite number.
+// Empty for an interval that is not a positive finite number and for heights whose
+// extent is not finite.
 std::vector<double> contour_levels(double zmin, double zmax, double interval);
 
 // The dead band around a level: max(1e-06, |interval| x 1e-06).

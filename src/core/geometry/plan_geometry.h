@@ -23,6 +23,19 @@ inline PlanPosition from_north_east(const std::pair<double, double>& north_east)
     return PlanPosition{north_east.second, north_east.first};
 }
 
+// No survey comes near this many metres from its origin in north or east; the surface
+// engine refuses positions beyond it (their differences overflow its tolerances).
+constexpr double kMaxSurveyCoordinate = 1e12;
+
+inline bool beyond_survey_range(const PlanPosition& p) {
+    return std::fabs(p.east) > kMaxSurveyCoordinate || std::fabs(p.north) > kMaxSurveyCoordinate;
+}
+
+// Whether hi - lo is a usable extent: both ends and their difference finite.
+inline bool finite_extent(double lo, double hi) {
+    return std::isfinite(lo) && std::isfinite(hi) && std::isfinite(hi - lo);
+}
+
 using IndexTriple = std::array<int, 3>;
 using IndexPair = std::pair<int, int>;
 

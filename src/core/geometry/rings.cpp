@@ -64,12 +64,20 @@ RingInsideTest::RingInsideTest(std::vector<PlanPosition> ring, double radius)
     min_e_ = max_e_ = ring_[0].east;
     min_n_ = max_n_ = ring_[0].north;
     for (const PlanPosition& p : ring_) {
+        if (!std::isfinite(p.east) || !std::isfinite(p.north)) {
+            ring_.clear();  // a vertex that is not a number bounds nothing
+            return;
+        }
         min_e_ = std::min(min_e_, p.east);
         max_e_ = std::max(max_e_, p.east);
         min_n_ = std::min(min_n_, p.north);
         max_n_ = std::max(max_n_, p.north);
     }
     const double lo = min_n_ - radius_, hi = max_n_ + radius_;
+    if (!finite_extent(min_e_ - radius_, max_e_ + radius_) || !finite_extent(lo, hi)) {
+        ring_.clear();  // no finite strips: nothing lies inside
+        return;
+    }
 
     // Edge k occupies the strips its north range (widened by the radius) overlaps.
     auto strip_range = [&](int k, int strips, double height, int& first, int& last) {

@@ -16,7 +16,8 @@ std::vector<PointPtr> compute_convex_hull_points(const std::vector<PointPtr>& po
 
 // Point-in-polygon test over a closed ring that also accepts every position within
 // `radius` of the outline. The ring's edges are indexed in horizontal strips once, so a
-// query costs a few edges rather than the ring's length.
+// query costs a few edges rather than the ring's length. A ring whose extent is not
+// finite contains nothing.
 class RingInsideTest {
 public:
     RingInsideTest(std::vector<PlanPosition> ring, double radius);

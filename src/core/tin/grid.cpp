@@ -1,5 +1,6 @@
 #include "core/tin/grid.h"
 
+#include "core/geometry/plan_geometry.h"
 #include "core/support/numbers.h"
 
 #include <algorithm>
@@ -46,7 +47,8 @@ std::vector<GridNode> compute_grid_nodes(const std::vector<PointPtr>& points, do
             max_n = std::max(max_n, p->north);
         }
     }
-    if (!any || !(step > 0) || !std::isfinite(step))
+    if (!any || !(step > 0) || !std::isfinite(step) || !finite_extent(min_e, max_e) ||
+        !finite_extent(min_n, max_n))
         return nodes;
     min_e -= step;
     max_e += step;

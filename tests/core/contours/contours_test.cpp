@@ -668,6 +668,27 @@ TEST(ElevationContours, ExtremeCoordinatesStayFast) {
     EXPECT_FALSE(out.empty());
 }
 
+// Extents that overflow (east, north or height spanning beyond the largest double) give
+// no contours instead of infinite tolerances and a walk over 1e31 cells; a huge but
+// finite extent still ends.
+TEST(ElevationContours, ExtentsThatAreNotFiniteGiveNothing) {
+    const double big = 1e308;
+    struct Case { std::vector<TinTriangle> tris; bool empty; };
+    const Case cases[] = {
+        {{tri(pt(0, big, 0), pt(0, -big, 1), pt(5, 0, 2))}, true},
+        {{tri(pt(big, 0, 0), pt(-big, 0, 1), pt(0, 5, 2))}, true},
+        {{tri(pt(0, 0, big), pt(1, 0, -big), pt(0, 1, 0))}, true},
+        {{tri(pt(0, big, 0), pt(0, 0, 1), pt(5, 0, 2))}, false},
+    };
+    for (const Case& c : cases) {
+        const auto out = generate_elevation_contours(c.tris, 0.5);
+        EXPECT_EQ(out.empty(), c.empty) << describe(out);
+    }
+    EXPECT_TRUE(contour_detail::contour_levels(-big, big, 1.0).empty());
+    EXPECT_TRUE(contour_detail::contour_levels(std::nan(""), 1.0, 1.0).empty());
+    EXPECT_EQ(contour_detail::contour_levels(-1.0, 1.0, 1.0), (std::vector<double>{-1.0, 0.0, 1.0}));
+}
+
 TEST(ElevationContours, ReadsPointsWithoutChangingThem) {
     const auto a = pt(0, 0, 0.3), b = pt(1, 0, 1.7), c = pt(0, 1, 0.9);
     const std::vector<TinTriangle> tris{tri(a, b, c)};

@@ -139,6 +139,28 @@ TEST(RingInsideTest, ToleranceRadiusOfTheBuild) {
     EXPECT_FALSE(point_in_contour(5, 5, {square[0], square[1]}));
 }
 
+// A ring whose extent overflows holds nothing: no strip index of infinite height and no
+// NaN turned into a strip number.
+TEST(RingInsideTest, ExtentThatIsNotFiniteContainsNothing) {
+    const double big = 1e308;
+    const std::vector<std::vector<PlanPosition>> rings = {
+        {{0, big}, {0, -big}, {5, 0}},
+        {{big, 0}, {-big, 0}, {0, 5}},
+        {{0, 0}, {std::nan(""), 1}, {1, 1}},
+    };
+    for (const auto& ring : rings)
+        for (double radius : {0.0, 1e-07}) {
+            const RingInsideTest test(ring, radius);
+            EXPECT_FALSE(test.usable());
+            for (const PlanPosition& at : {PlanPosition{1, 0}, PlanPosition{0, 0}, PlanPosition{0, big}})
+                EXPECT_FALSE(test.contains(at));
+        }
+    // Huge but finite: still answers.
+    const RingInsideTest huge({{0, 1e307}, {0, -1e307}, {1e307, 0}}, 1e-07);
+    EXPECT_TRUE(huge.contains(PlanPosition{1, 0}));
+    EXPECT_FALSE(huge.contains(PlanPosition{-1, 0}));
+}
+
 TEST(SegmentIntersection, Table) {
     struct Case {
         const char* what;

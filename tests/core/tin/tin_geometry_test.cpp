@@ -131,6 +131,8 @@ TEST(Grid, StepAndLimits) {
     EXPECT_EQ(compute_grid_nodes({make_point("p", 0, 0, 0)}, 10).size(), 9u);
     // 3 km by 3 km at a 1 m step would be about 9 million crosses: the grid is left out.
     EXPECT_TRUE(compute_grid_nodes({make_point("a", 0, 0, 0), make_point("b", 3000, 3000, 0)}, 1).empty());
+    // An extent that overflows gives no grid (and no message about its size).
+    EXPECT_TRUE(compute_grid_nodes({make_point("a", 1e308, 0, 0), make_point("b", -1e308, 0, 0)}, 100).empty());
     // Just under the cap it is laid.
     const auto big = compute_grid_nodes({make_point("a", 0, 0, 0), make_point("b", 995, 995, 0)}, 1);
     EXPECT_EQ(big.size(), 998u * 998u);
