@@ -1,6 +1,7 @@
 #pragma once
 
 #include "canvas/layer_caches.h"
+#include "canvas/layer_jobs.h"
 #include "canvas/scene_state.h"
 #include "canvas/tools/repeat_handlers.h"
 #include "canvas/tools/tool_state.h"
@@ -104,7 +105,7 @@ public:
     // From this many edges, contour vertices or points a heavy layer of a frame is
     // painted on worker threads (0 paints every layer that way).
     std::size_t parallel_layer_min_items = 20000;
-    std::vector<QImage> _layer_buffers;  // the worker-painted parts, kept between frames
+    LayerBufferPool _layer_buffers;  // the worker-painted parts, kept between frames
     // ==== end of painting =======================================================
 
     // ---- repaint states (navigation and presses call into them) -----------------

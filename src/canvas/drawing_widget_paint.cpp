@@ -290,12 +290,8 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
     const bool aa = !interacting;
     std::deque<LayerJob> tin_jobs, contour_jobs, point_jobs;
-    std::size_t buffers_used = 0;
-    // At most 4 TIN parts, 4 contour parts and 3 point parts; the vector is never
-    // resized while jobs hold its images.
-    if (_layer_buffers.size() < 11)
-        _layer_buffers.resize(11);
-    auto buffer = [&]() -> QImage& { return _layer_buffers[buffers_used++]; };
+    _layer_buffers.begin_frame();
+    auto buffer = [&]() -> QImage& { return _layer_buffers.next(); };
     if (st.valid && cores > 1) {
         const std::size_t min_items = parallel_layer_min_items;
         if (tg.show_tin_surface && !tin_edges.empty() && tin_edges.size() >= min_items) {

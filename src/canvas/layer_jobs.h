@@ -3,9 +3,28 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <deque>
 #include <functional>
 #include <future>
 #include <memory>
+
+// The images the worker-painted parts of a frame draw into, kept between frames. As
+// many as the frame's jobs ask for; handing out another never moves the earlier ones.
+class LayerBufferPool {
+public:
+    // Starts a frame: the images are handed out again from the first.
+    void begin_frame() { used_ = 0; }
+    QImage& next() {
+        if (used_ == images_.size())
+            images_.emplace_back();
+        return images_[used_++];
+    }
+    std::size_t size() const { return images_.size(); }
+
+private:
+    std::deque<QImage> images_;
+    std::size_t used_ = 0;
+};
 
 // A part of a frame painted on a worker thread into a transparent image of the frame's
 // rectangle, then drawn into the frame at its place in the paint order. Source-over
