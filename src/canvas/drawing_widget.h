@@ -89,7 +89,6 @@ public:
     void draw_cross_cursor(QPainter& painter);
     void _draw_cursor_fast(QPainter& painter);
     void draw_rect_mode_arrow(QPainter& painter);
-    void draw_zoom_window(QPainter& painter);
 
     bool _interacting = false;
     bool _fast_path_override = false;

@@ -5,10 +5,11 @@
 #include "canvas/layer_jobs.h"
 #include "canvas/painters.h"
 #include "canvas/theme_colors.h"
+#include "canvas/tools/tool.h"
+#include "canvas/tools/tool_registry.h"
 
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPolygonF>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -26,50 +27,6 @@ void guarded(QPainter& painter, F&& step) {
     } catch (...) {
     }
     painter.restore();
-}
-
-const QColor kRed(255, 0, 0);
-const QColor kBrown(139, 69, 19);
-const QColor kBlack(0, 0, 0);
-
-QPen dashed_6_4(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setDashPattern({6.0, 4.0});
-    return pen;
-}
-
-QPolygonF screen_chain(const SceneState& st, const std::vector<PointPtr>& picks) {
-    QPolygonF poly;
-    for (const PointPtr& p : picks)
-        if (p)
-            poly << st.to_screen_point(*p);
-    return poly;
-}
-
-void draw_pick_circles(QPainter& painter, const SceneState& st, const std::vector<PointPtr>& picks,
-                       double radius, const QPen& pen, const QBrush& brush = Qt::NoBrush) {
-    painter.setPen(pen);
-    painter.setBrush(brush);
-    for (const PointPtr& p : picks)
-        if (p)
-            painter.drawEllipse(st.to_screen_point(*p), radius, radius);
-}
-
-// The picks of a hachure tool: every pick of both edges circled, the upper chain
-// solid and the lower chain dashed 6/4.
-void draw_hachure_picks(QPainter& painter, const SceneState& st, const std::vector<PointPtr>& upper,
-                        const std::vector<PointPtr>& lower, const QColor& chain_color) {
-    draw_pick_circles(painter, st, upper, 6, QPen(kRed, 3));
-    draw_pick_circles(painter, st, lower, 6, QPen(kRed, 3));
-    painter.setBrush(Qt::NoBrush);
-    if (upper.size() >= 2) {
-        painter.setPen(QPen(chain_color, 2));
-        painter.drawPolyline(screen_chain(st, upper));
-    }
-    if (lower.size() >= 2) {
-        painter.setPen(dashed_6_4(chain_color, 2));
-        painter.drawPolyline(screen_chain(st, lower));
-    }
 }
 
 // Splits [0, n) into at most `parts` ranges of about equal weight.
@@ -276,6 +233,13 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
 
     painter.fillRect(rect, ctx.colors.background);
 
+    // Each tool that is on draws its overlay at its own steps; a failing one is skipped.
+    auto overlays = [&](OverlayStep step) {
+        for (ToolId id : overlay_order())
+            if (is_tool_on(id))
+                guarded(painter, [&] { tool(id).paint(step, painter, ctx); });
+    };
+
     // The heavy layers of a large plan (TIN edges, vector contours, points and labels)
     // start on worker threads now and are drawn at their places in the order below.
     const std::vector<TinEdge>& tin_edges = _get_tin_edges();
@@ -350,55 +314,22 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             guarded(painter, [&] { job.draw_into(painter); });
     };
 
-    // Boundaries and the manual boundary tool's picks.
+    // Boundaries, with the picks of the manual boundary tool.
     if (tg.show_surface_contours && st.valid) {
         guarded(painter, [&] {
             std::vector<const SurfaceBoundary*> rings;
             for (const SurfaceBoundary& b : doc_.completed_contours)
                 rings.push_back(&b);
             paint_boundary_rings(painter, ctx, rings, QPen(ctx.colors.boundary, 2));
-            if (t.contour_selection_mode) {
-                const auto& picks = t.selected_contour_points;
-                QColor fill = kRed;
-                fill.setAlpha(100);
-                draw_pick_circles(painter, st, picks, 6, QPen(kRed, 3), fill);
-                painter.setBrush(Qt::NoBrush);
-                if (picks.size() > 1) {
-                    painter.setPen(QPen(kRed, 2));
-                    painter.drawPolyline(screen_chain(st, picks));
-                }
-                if (picks.size() > 2 && picks.front() && picks.back()) {
-                    painter.setPen(QPen(kRed, 1, Qt::DashLine));
-                    painter.drawLine(st.to_screen_point(*picks.front()),
-                                     st.to_screen_point(*picks.back()));
-                }
-            }
         });
+        overlays(OverlayStep::Boundaries);
     }
-    // Boundaries picked for deletion.
-    if (t.delete_contour_mode && !t.selected_contours_for_delete.empty() && st.valid) {
-        guarded(painter, [&] {
-            std::vector<const SurfaceBoundary*> rings;
-            for (int i : t.selected_contours_for_delete)
-                if (i >= 0 && i < int(doc_.completed_contours.size()))
-                    rings.push_back(&doc_.completed_contours[std::size_t(i)]);
-            paint_boundary_rings(painter, ctx, rings, QPen(kRed, 3));
-        });
-    }
-    if (t.cliff_mode && st.valid)
-        guarded(painter, [&] {
-            draw_hachure_picks(painter, st, t.cliff_upper_points, t.cliff_lower_points, kBrown);
-        });
-    if (t.rock_mode && st.valid)
-        guarded(painter, [&] {
-            draw_hachure_picks(painter, st, t.rock_upper_points, t.rock_lower_points, kBrown);
-        });
+    overlays(OverlayStep::BoundariesPickedForDelete);
+    overlays(OverlayStep::CliffDrawn);
+    overlays(OverlayStep::RockDrawn);
     if (tg.show_symbols && !doc_.rock_symbols.empty())
         guarded(painter, [&] { paint_rock_symbols(painter, ctx, doc_.rock_symbols); });
-    if (t.slope_mode && st.valid)
-        guarded(painter, [&] {
-            draw_hachure_picks(painter, st, t.slope_upper_points, t.slope_lower_points, kBlack);
-        });
+    overlays(OverlayStep::SlopeDrawn);
 
     if (!tin_jobs.empty())
         draw_jobs(tin_jobs);
@@ -411,48 +342,11 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         paint_structural_lines(painter, ctx, _get_structural_cache(), selected);
     });
 
-    if (!interacting && t.slope_fort_mode && st.valid)
-        guarded(painter, [&] {
-            draw_hachure_picks(painter, st, t.slope_fort_upper_points, t.slope_fort_lower_points,
-                               kBlack);
-        });
-
-    // Area tool previews: the open chain and the picks.
-    if (st.valid) {
-        const struct {
-            bool on;
-            const std::vector<PointPtr>* picks;
-            QColor color;
-        } previews[] = {
-            {t.forest_contour_mode, &t.forest_selected_points, QColor(0, 200, 0)},
-            {t.grass_contour_mode, &t.grass_selected_points, QColor(0, 200, 0)},
-            {t.bush_contour_mode, &t.bush_selected_points, QColor(0, 150, 0)},
-            {t.stone_contour_mode, &t.stone_selected_points, QColor(128, 128, 128)},
-            {t.lawn_contour_mode, &t.lawn_selected_points, QColor(0, 200, 0)},
-        };
-        for (const auto& p : previews) {
-            if (!p.on || p.picks->empty())
-                continue;
-            guarded(painter, [&] {
-                painter.setBrush(Qt::NoBrush);
-                painter.setPen(QPen(p.color, 3));
-                if (p.picks->size() >= 2)
-                    painter.drawPolyline(screen_chain(st, *p.picks));
-                draw_pick_circles(painter, st, *p.picks, 4, QPen(p.color, 3));
-            });
-        }
-    }
-
-    // Structural line being drawn.
-    if (t.struct_line_active && !t.struct_line_points.empty() && st.valid)
-        guarded(painter, [&] {
-            painter.setBrush(Qt::NoBrush);
-            if (t.struct_line_points.size() >= 2) {
-                painter.setPen(QPen(ctx.colors.struct_line_preview, 2));
-                painter.drawPolyline(screen_chain(st, t.struct_line_points));
-            }
-            draw_pick_circles(painter, st, t.struct_line_points, 6, QPen(kRed, 3));
-        });
+    if (!interacting)
+        overlays(OverlayStep::FortifiedSlopeDrawn);
+    overlays(OverlayStep::AreaPreviews);
+    overlays(OverlayStep::StructuralLineDrawn);
+    overlays(OverlayStep::EdgeFlipPreview);
 
     // Contours. Pan and wheel steps show none; otherwise the smoothed vector paths
     // (the fast path draws them too until it has rasters of its own).
@@ -472,59 +366,13 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     else
         guarded(painter, [&] { paint_points(painter, ctx, point_entries, hidden); });
 
-    // Delete rectangle with the points inside it.
-    if (t.delete_rect_mode && st.valid)
-        guarded(painter, [&] {
-            auto pixel_of = [&](const PointPtr& p) -> std::optional<QPoint> {
-                if (!p)
-                    return std::nullopt;
-                return world_to_screen_coordinates(std::make_pair(p->north, p->east));
-            };
-            QColor yellow_fill(255, 255, 0, 120);
-            painter.setPen(QPen(QColor(255, 255, 0), 3));
-            painter.setBrush(yellow_fill);
-            for (const PointPtr& p : t.delete_rect_points)
-                if (const auto px = pixel_of(p))
-                    painter.drawEllipse(QPointF(*px), 8, 8);
-            if (t.delete_rect_start && t.delete_rect_end) {
-                QPoint a = *t.delete_rect_start, b = *t.delete_rect_end;
-                if (t.delete_rect_world_start && t.delete_rect_world_end) {
-                    const auto wa = world_to_screen_coordinates(t.delete_rect_world_start);
-                    const auto wb = world_to_screen_coordinates(t.delete_rect_world_end);
-                    if (wa && wb) {
-                        a = *wa;
-                        b = *wb;
-                    }
-                }
-                painter.setPen(QPen(ctx.colors.delete_rect_outline, 2));
-                painter.setBrush(QColor(255, 255, 180, 80));
-                painter.drawRect(QRect(a, b).normalized());
-                painter.setPen(QPen(kRed, 3));
-                painter.setBrush(Qt::NoBrush);
-                for (const PointPtr& p : t.delete_rect_points)
-                    if (const auto px = pixel_of(p))
-                        painter.drawEllipse(QPointF(*px), 8, 8);
-            }
-        });
-
-    if (t.delete_point_mode && !t.selected_points_for_delete.empty() && st.valid)
-        guarded(painter, [&] {
-            painter.setPen(QPen(kRed, 3));
-            painter.setBrush(Qt::NoBrush);
-            for (const PointPtr& p : t.selected_points_for_delete) {
-                if (!p)
-                    continue;
-                if (const auto px = world_to_screen_coordinates(std::make_pair(p->north, p->east)))
-                    painter.drawEllipse(QPointF(*px), 6, 6);
-            }
-        });
-
-    if (t.zoom_window_active)
-        guarded(painter, [&] { draw_zoom_window(painter); });
+    overlays(OverlayStep::DeleteRectangle);
+    overlays(OverlayStep::PointsPickedForDelete);
+    overlays(OverlayStep::ZoomWindow);
     guarded(painter, [&] { draw_rect_mode_arrow(painter); });
 }
 
-// ---- cursor, zoom window and mode arrow -----------------------------------------------
+// ---- cursor and mode arrow -----------------------------------------------------------
 
 namespace {
 
@@ -563,12 +411,6 @@ void DrawingWidget::draw_cross_cursor(QPainter& painter) {
 void DrawingWidget::_draw_cursor_fast(QPainter& painter) {
     draw_cross(painter, mouse_position.x(), mouse_position.y(), cross_cursor_size,
                theme_colors(_cached_dark_theme).cursor);
-}
-
-void DrawingWidget::draw_zoom_window(QPainter& painter) {
-    painter.setPen(QPen(kRed, 2, Qt::DashLine));
-    painter.setBrush(Qt::NoBrush);
-    painter.drawRect(QRect(tools.zoom_window_start, tools.zoom_window_end).normalized());
 }
 
 void DrawingWidget::draw_rect_mode_arrow(QPainter& painter) {

@@ -2,6 +2,7 @@
 // fixed by probe pixels: in each row two things cross at the probe, the one painted
 // later must show there, and the earlier one alone must show there too.
 #include "canvas/drawing_widget.h"
+#include "canvas/tools/tool_registry.h"
 #include "support/fake_shell.h"
 
 #include <QImage>
@@ -20,7 +21,7 @@ const QPoint kProbe(50 + int(kE), 549 - int(kN));
 const QColor kBrown(139, 69, 19), kBlack(0, 0, 0), kRed(255, 0, 0), kMagenta(255, 0, 255),
     kBandWhite(254, 254, 254), kTinBlue(100, 149, 237), kAreaGreen(0, 200, 0),
     kBushGreen(0, 150, 0), kStoneGrey(128, 128, 128), kContourThin(160, 100, 40),
-    kGridGreen(46, 125, 50), kRectGreen(0, 200, 0);
+    kGridGreen(46, 125, 50), kRectGreen(0, 200, 0), kEdgeOrange(255, 140, 0);
 
 struct Frame {
     ProjectDocument doc;
@@ -53,7 +54,7 @@ PointPtr at(double east, double north) { return make_point("x", north, east, 0);
 std::vector<PointPtr> across() { return {at(kE - 50, kN), at(kE + 50, kN)}; }
 std::vector<PointPtr> upright() { return {at(kE, kN - 50), at(kE, kN + 50)}; }
 
-using Setup = std::function<void(Frame&)>;
+using OverlaySetup = std::function<void(Frame&)>;
 
 void boundary_ring(Frame& f) {
     f.doc.completed_contours.push_back({at(kE - 50, kN), at(kE + 50, kN), at(kE, kN + 80)});
@@ -112,7 +113,7 @@ void fortified_slope_upright(Frame& f) {
     f.t().slope_fort_mode = true;
     f.t().slope_fort_upper_points = upright();
 }
-Setup area_preview(bool ToolState::*flag, std::vector<PointPtr> ToolState::*picks, bool upright_chain) {
+OverlaySetup area_preview(bool ToolState::*flag, std::vector<PointPtr> ToolState::*picks, bool upright_chain) {
     return [=](Frame& f) {
         f.t().*flag = true;
         f.t().*picks = upright_chain ? upright() : across();
@@ -125,6 +126,15 @@ void struct_line_drawn_across(Frame& f) {
 void struct_line_drawn_upright(Frame& f) {
     f.t().struct_line_active = true;
     f.t().struct_line_points = upright();
+}
+// The edge-flip tool's picked edge through the probe.
+OverlaySetup edge_preview(bool upright_edge) {
+    return [=](Frame& f) {
+        const std::vector<PointPtr> edge = upright_edge ? upright() : across();
+        f.t().edit_edge_mode = true;
+        f.t().edge_preview = EdgePreview{edge[0], edge[1], 0, 1, at(kE - 40, kN - 40),
+                                         at(kE + 40, kN - 45)};
+    };
 }
 void contour_upright(Frame& f) {
     ElevationContour c;
@@ -162,7 +172,7 @@ void mode_arrow(Frame& f) {
 struct Row {
     const char* name;
     bool dark;
-    Setup lower, upper;
+    OverlaySetup lower, upper;
     QColor lower_colour, upper_colour;
 };
 
@@ -214,8 +224,10 @@ TEST(OverlayOrderTest, EachOverlayIsPaintedBetweenItsNeighbours) {
         {"area preview under the structural line being drawn", false,
          area_preview(&S::grass_contour_mode, &S::grass_selected_points, false),
          struct_line_drawn_upright, kAreaGreen, kMagenta},
-        {"structural line being drawn under the contours", false, struct_line_drawn_across,
-         contour_upright, kMagenta, kContourThin},
+        {"structural line being drawn under the edge-flip preview", false,
+         struct_line_drawn_across, edge_preview(true), kMagenta, kEdgeOrange},
+        {"edge-flip preview under the contours", false, edge_preview(false), contour_upright,
+         kEdgeOrange, kContourThin},
         {"contours under the grid", false, contour_upright, grid_cross_on_probe, kContourThin,
          kGridGreen},
         {"survey points under the delete rectangle", false, survey_point_on_probe,
@@ -240,6 +252,39 @@ TEST(OverlayOrderTest, EachOverlayIsPaintedBetweenItsNeighbours) {
         row.upper(f);
         EXPECT_TRUE(near(f.probe(), row.upper_colour)) << "on top";
     }
+}
+
+// An overlay belongs to its tool: with the flag off nothing of it shows, and the manual
+// boundary's picks follow the Boundary toggle.
+TEST(OverlayOrderTest, OverlaysShowOnlyWhileTheirToolIsOn) {
+    using S = ToolState;
+    const std::vector<std::pair<const char*, OverlaySetup>> overlays = {
+        {"manual boundary", manual_boundary_picks},
+        {"cliff", cliff_across},
+        {"rock", rock_across},
+        {"slope", slope_across},
+        {"fortified slope", fortified_slope_across},
+        {"forest", area_preview(&S::forest_contour_mode, &S::forest_selected_points, false)},
+        {"lawn", area_preview(&S::lawn_contour_mode, &S::lawn_selected_points, false)},
+        {"structural line", struct_line_drawn_across},
+        {"edge flip", edge_preview(false)},
+        {"delete rectangle", delete_rectangle},
+        {"points for deletion", point_picked_for_delete},
+        {"zoom window", zoom_window},
+    };
+    for (const auto& [name, setup] : overlays) {
+        SCOPED_TRACE(name);
+        Frame f(false);
+        setup(f);
+        ASSERT_FALSE(near(f.probe(), Qt::white));
+        for (const ToolDescriptor& d : tool_registry())
+            f.t().*(d.flag) = false;
+        EXPECT_TRUE(near(f.probe(), Qt::white));
+    }
+    Frame f(false);
+    manual_boundary_picks(f);
+    f.shell.toggles.show_surface_contours = false;
+    EXPECT_TRUE(near(f.probe(), Qt::white));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include "canvas/tools/tool.h"
 
+#include <QColor>
 #include <vector>
 
 // One kind of area symbol as its drawing tool sees it.
@@ -9,6 +10,7 @@ struct AreaKind {
     ToolId tool;
     std::vector<PointPtr> ToolState::*picks;
     bool stops_on_escape;  // only the forest tool ends on Escape
+    QColor preview_color;
 };
 
 // The kinds in the order of their tools' previews: forest, grass, bush, stone, lawn.
@@ -22,6 +24,8 @@ public:
     AreaTool(DrawingWidget& canvas, ToolId id);
 
     bool key(const ToolEvent& event) override;
+    // The open chain through the picks and a small circle at each.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 
     const AreaKind& kind() const { return kind_; }
 

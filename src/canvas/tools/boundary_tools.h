@@ -9,4 +9,15 @@ public:
 
     MoveResult move(const ToolEvent& event) override;
     bool key(const ToolEvent& event) override;
+    // With the boundaries: each pick circled, the chain, and the dashed closing line.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
+};
+
+// Deleting surface boundaries picked one by one.
+class DeleteBoundaryTool : public Tool {
+public:
+    explicit DeleteBoundaryTool(DrawingWidget& canvas);
+
+    // The picked boundaries in red over the others.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 };

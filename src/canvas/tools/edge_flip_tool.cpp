@@ -1,6 +1,7 @@
 #include "canvas/tools/edge_flip_tool.h"
 
 #include "canvas/drawing_widget.h"
+#include "canvas/painters.h"
 #include "canvas/tools/tool_registry.h"
 #include "core/support/debug_log.h"
 #include "core/support/number_format.h"
@@ -60,4 +61,20 @@ bool EdgeFlipTool::press(const ToolEvent& event) {
     if (event.button == Qt::LeftButton)
         log_click(event);
     return false;  // picking the edge comes with the flip itself
+}
+
+void EdgeFlipTool::paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) {
+    const auto& preview = canvas().tools.edge_preview;
+    if (step != OverlayStep::EdgeFlipPreview || !preview || !ctx.state.valid)
+        return;
+    const SceneState& st = ctx.state;
+    painter.setBrush(Qt::NoBrush);
+    if (preview->p1 && preview->p2) {
+        painter.setPen(QPen(QColor(255, 140, 0), 3));
+        painter.drawLine(st.to_screen_point(*preview->p1), st.to_screen_point(*preview->p2));
+    }
+    if (preview->opp1 && preview->opp2) {
+        painter.setPen(QPen(QColor(255, 0, 255), 2, Qt::DashLine));
+        painter.drawLine(st.to_screen_point(*preview->opp1), st.to_screen_point(*preview->opp2));
+    }
 }

@@ -11,4 +11,6 @@ public:
     void started() override;
     void stopped() override;
     bool press(const ToolEvent& event) override;
+    // The picked edge and, dashed, the diagonal that would replace it.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 };

@@ -10,4 +10,15 @@ public:
 
     MoveResult move(const ToolEvent& event) override;
     void view_zoomed() override;
+    // The rectangle over the points and the points inside it circled.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
+};
+
+// Picking survey points one by one to delete them.
+class DeletePointTool : public Tool {
+public:
+    explicit DeletePointTool(DrawingWidget& canvas);
+
+    // Each picked point circled in red.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 };

@@ -3,7 +3,9 @@
 #include "canvas/tools/area_tools.h"
 #include "canvas/tools/boundary_tools.h"
 #include "canvas/tools/edge_flip_tool.h"
+#include "canvas/tools/hachure_tools.h"
 #include "canvas/tools/point_tools.h"
+#include "canvas/tools/structural_line_tools.h"
 #include "canvas/tools/zoom_window_tool.h"
 
 namespace {
@@ -72,13 +74,20 @@ const std::array<ToolId, tool_count> kOverlayOrder{{
 std::unique_ptr<Tool> make_tool(ToolId id, DrawingWidget& canvas) {
     switch (id) {
     case ToolId::DeleteRect: return std::make_unique<DeleteRectTool>(canvas);
+    case ToolId::DeleteContour: return std::make_unique<DeleteBoundaryTool>(canvas);
     case ToolId::ContourSelection: return std::make_unique<ManualBoundaryTool>(canvas);
     case ToolId::ZoomWindow: return std::make_unique<ZoomWindowTool>(canvas);
+    case ToolId::DeletePoint: return std::make_unique<DeletePointTool>(canvas);
+    case ToolId::StructLine: return std::make_unique<StructLineTool>(canvas);
     case ToolId::ForestContour:
     case ToolId::GrassContour:
     case ToolId::LawnContour:
     case ToolId::StoneContour:
     case ToolId::BushContour: return std::make_unique<AreaTool>(canvas, id);
+    case ToolId::Cliff:
+    case ToolId::Rock:
+    case ToolId::Slope:
+    case ToolId::SlopeFort: return std::make_unique<HachureTool>(canvas, id);
     case ToolId::EditEdge: return std::make_unique<EdgeFlipTool>(canvas);
     default: return std::make_unique<Tool>(canvas, id);
     }

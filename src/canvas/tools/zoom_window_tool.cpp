@@ -3,6 +3,8 @@
 #include "canvas/drawing_widget.h"
 #include "canvas/tools/tool_registry.h"
 
+#include <QPainter>
+
 ZoomWindowTool::ZoomWindowTool(DrawingWidget& canvas) : Tool(canvas, ToolId::ZoomWindow) {}
 
 void ZoomWindowTool::started() {
@@ -88,4 +90,13 @@ void ZoomWindowTool::reproject_corners() {
     if (t.zoom_window_world_end)
         if (const auto p = c.world_to_screen_coordinates(t.zoom_window_world_end))
             t.zoom_window_end = *p;
+}
+
+void ZoomWindowTool::paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) {
+    const ToolState& t = canvas().tools;
+    if (step != OverlayStep::ZoomWindow || !t.zoom_window_active)
+        return;
+    painter.setPen(QPen(QColor(255, 0, 0), 2, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRect(t.zoom_window_start, t.zoom_window_end).normalized());
 }

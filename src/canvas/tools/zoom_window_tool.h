@@ -14,6 +14,8 @@ public:
     MoveResult move(const ToolEvent& event) override;
     bool key(const ToolEvent& event) override;
     void view_zoomed() override;
+    // The rectangle between the two corners, dashed red.
+    void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 
     // Both screen corners again from their stored world corners (each when stored and
     // convertible).
