@@ -246,7 +246,7 @@ int main(int argc, char** argv) {
         bare.toggles.show_point_names = false;
         time_painter("points_only", [&](QPainter& p) { paint_points(p, bare, pts, {}); });
     }
-    std::size_t contour_paths = canvas._layer_caches.contours.paths.size();
+    std::size_t contour_paths = canvas._layer_caches.contours.paths().size();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf(

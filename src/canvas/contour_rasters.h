@@ -1,6 +1,8 @@
 #pragma once
 
 #include "canvas/job_runner.h"
+#include "canvas/layer_caches.h"
+#include "canvas/layer_jobs.h"
 #include "canvas/painters.h"
 #include "core/contours/contour_smoothing.h"
 
@@ -9,16 +11,12 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <deque>
 #include <map>
 #include <memory>
 #include <optional>
 #include <tuple>
 #include <vector>
-
-// The contours of one set, shared read-only between the GUI thread and the raster jobs:
-// a job keeps its own reference, so a cache emptied meanwhile never pulls the vertex
-// arrays from under it.
-using ContourSnapshot = std::shared_ptr<const std::vector<ContourPath>>;
 
 // Side of a contour tile in widget pixels.
 inline constexpr int kContourTileSize = 512;
@@ -112,6 +110,16 @@ struct InteractKey {
                min_north == o.min_north && has_paths == o.has_paths;
     }
     bool operator!=(const InteractKey& o) const { return !(*this == o); }
+};
+
+// An interaction raster being painted in bands on the frame-paint pool while the
+// frame paints its other layers.
+struct PendingInteractRaster {
+    InteractKey key;
+    std::deque<QImage> buffers;  // stable addresses while the band jobs paint into them
+    std::vector<QRect> shown;
+    std::vector<QRect> painted;
+    std::deque<LayerJob> jobs;
 };
 
 // The canvas's contour rasters: the interaction raster (painted in bands as part of a

@@ -18,9 +18,13 @@ DrawingWidget::DrawingWidget(ProjectDocument& doc, ShellPort& shell, QWidget* pa
     setAccessibleName(QStringLiteral("Canvas"));
     mouse_position = QPointF(width() / 2.0, height() / 2.0);
     registry_ = std::make_unique<ToolRegistry>(*this);
+    jobs_ = std::make_unique<JobRunner>();
 }
 
-DrawingWidget::~DrawingWidget() = default;
+DrawingWidget::~DrawingWidget() {
+    // Stops and waits for the raster jobs before anything they were given goes away.
+    jobs_.reset();
+}
 
 void DrawingWidget::set_view(double zoom, double ox, double oy) {
     zoom_factor_ = zoom;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "canvas/contour_rasters.h"
+#include "canvas/job_runner.h"
 #include "canvas/layer_caches.h"
 #include "canvas/layer_jobs.h"
 #include "canvas/scene_state.h"
@@ -14,6 +16,7 @@
 #include <QRegion>
 #include <QRect>
 #include <QWidget>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -85,6 +88,8 @@ public:
     const StructuralPayload& _get_structural_cache();
     const std::vector<GridCross>& _get_grid_cache();
     const std::vector<ContourPath>& _get_contour_paths();
+    // The same paths as a shared snapshot that a raster job may keep (null for none).
+    ContourSnapshot _contour_paths_snapshot();
 
     void draw_cross_cursor(QPainter& painter);
     void _draw_cursor_fast(QPainter& painter);
@@ -106,6 +111,50 @@ public:
     std::size_t parallel_layer_min_items = 20000;
     LayerBufferPool _layer_buffers;  // the worker-painted parts, kept between frames
     // ==== end of painting =======================================================
+
+    // ==== contour rasters (drawing_widget_rasters.cpp) ==========================
+    // The canvas's job runner: a pool of its own for the raster jobs and the edge picks,
+    // never the frame-paint pool.
+    JobRunner& jobs() { return *jobs_; }
+    // Bumped by every cache invalidation; what is kept between frames keys on it.
+    std::uint64_t _cache_epoch = 1;
+    ContourRasters _contour_rasters;
+    QTimer* _contour_lod_timer = nullptr;  // created on first use, single-shot
+    // Runs on the worker at the start of each raster job with its runner key (a test
+    // makes a job fail or wait with it); copied into the job when it is created.
+    std::function<void(const QString&)> raster_job_probe;
+
+    // The zoom bucket of the current zoom factor.
+    int _scale_bucket() const;
+    // Builds the interaction raster for the snapshot, or keeps it when its key is
+    // unchanged; dropped when the Contours toggle is off, there are no contours or the
+    // snapshot is invalid.
+    void _ensure_contour_interact_cache(const SceneState& state, bool dark);
+    // Arms the bucket timer (180 ms) when the current bucket's raster is neither kept
+    // nor being built.
+    void _rebuild_contour_lod_async_if_needed();
+    // The bucket timer's timeout: starts the current bucket's raster job.
+    void _rebuild_contour_lod_async();
+    void _on_contour_lod_ready(const LodKey& key, RasterPiece piece);
+    void _on_contour_lod_failed(const LodKey& key, const QString& message);
+    // Starts a job for each tile of the widget that is neither kept nor being built.
+    void _schedule_contour_tiles_for_view(const SceneState& state, bool dark);
+    void _on_contour_tile_ready(const TileKey& key, RasterPiece piece);
+    void _on_contour_tile_failed(const TileKey& key, const QString& message);
+    // Draws the raster the fast path and the interaction phase show: the interaction
+    // raster, else the current bucket's raster, else its tiles.
+    void _draw_contour_rasters(QPainter& painter, const SceneState& state, bool dark);
+    // After an edge flip was applied: the bucket rasters and the interaction raster are
+    // dropped and a bucket job follows 200 ms later, without further pointer activity.
+    void contour_rasters_after_flip();
+
+    // The interaction raster of a frame is painted in bands on the frame-paint pool
+    // while the frame's other layers are painted; the frame collects it at its step.
+    std::unique_ptr<PendingInteractRaster> _begin_contour_interact_cache(const SceneState& state,
+                                                                         bool dark, qreal dpr);
+    void _finish_contour_interact_cache(std::unique_ptr<PendingInteractRaster> pending);
+    void _start_contour_lod_timer(int ms);
+    // ==== end of contour rasters ==================================================
 
     // ---- repaint states (navigation and presses call into them) -----------------
     // Defined with the paint pipeline in drawing_widget_paint.cpp.
@@ -252,6 +301,7 @@ private:
     ShellPort& shell_;
     AppContext ctx_;
     std::unique_ptr<ToolRegistry> registry_;
+    std::unique_ptr<JobRunner> jobs_;
 
     double zoom_factor_ = 1.0;
     double offset_x_ = 0.0;

@@ -73,6 +73,10 @@ void DrawingWidget::refresh_view() {
 void DrawingWidget::invalidate_layer_caches() {
     _layer_caches.invalidate_all();
     _interacting = false;
+    ++_cache_epoch;
+    // Every raster goes; the jobs in flight become stale, their keys free for new jobs.
+    _contour_rasters.drop_all();
+    jobs_->invalidate();
 }
 
 void DrawingWidget::_begin_interaction() {
@@ -90,6 +94,7 @@ void DrawingWidget::_end_interaction() {
     _interacting = false;
     if (_interaction_end_timer)
         _interaction_end_timer->stop();
+    _contour_rasters.drop_interact();
     request_repaint();
 }
 
@@ -165,26 +170,32 @@ const std::vector<GridCross>& DrawingWidget::_get_grid_cache() {
 
 const std::vector<ContourPath>& DrawingWidget::_get_contour_paths() {
     static const std::vector<ContourPath> kNone;
+    const ContourSnapshot snapshot = _contour_paths_snapshot();
+    return snapshot ? *snapshot : kNone;
+}
+
+ContourSnapshot DrawingWidget::_contour_paths_snapshot() {
     ContourPathCache& cache = _layer_caches.contours;
     if (_interacting || _cursor_updating)
-        return kNone;
+        return nullptr;
     if (!shell_.view_toggles().show_contours)
-        return kNone;
+        return nullptr;
     if (doc_.elevation_contours.empty()) {
         cache.clear();
-        return kNone;
+        return nullptr;
     }
     const LayerKey key = layer_key(doc_.elevation_contours);
     if (!cache.handle || *cache.handle != key) {
         try {
-            cache.paths = build_contour_paths(doc_.elevation_contours);
+            cache.snapshot = std::make_shared<const std::vector<ContourPath>>(
+                build_contour_paths(doc_.elevation_contours));
             cache.handle = key;
         } catch (...) {
             cache.clear();
-            return kNone;
+            return nullptr;
         }
     }
-    return cache.paths;
+    return cache.snapshot;
 }
 
 // ---- the frame -------------------------------------------------------------------
@@ -244,8 +255,14 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     // start on worker threads now and are drawn at their places in the order below.
     const std::vector<TinEdge>& tin_edges = _get_tin_edges();
     static const std::vector<ContourPath> kNoContours;
-    const bool contours_on =
-        !interacting && !doc_.elevation_contours.empty() && tg.show_contours && st.valid;
+    // Pan and wheel steps and the fast path show the contours from rasters; the
+    // interaction raster is painted in bands while the layers below are painted.
+    const bool from_rasters = interacting || fast_path;
+    const qreal frame_dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    auto interact_raster =
+        from_rasters ? _begin_contour_interact_cache(st, ctx.dark, frame_dpr) : nullptr;
+    const bool contours_on = !from_rasters && !doc_.elevation_contours.empty() &&
+                             tg.show_contours && st.valid;
     const std::vector<ContourPath>& contour_paths = contours_on ? _get_contour_paths() : kNoContours;
     const std::vector<PointEntry>& point_entries = _get_points_cache();
     const QSet<QString> hidden = hidden_point_names(tg, doc_.structural_lines);
@@ -348,13 +365,18 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     overlays(OverlayStep::StructuralLineDrawn);
     overlays(OverlayStep::EdgeFlipPreview);
 
-    // Contours. Pan and wheel steps show none; otherwise the smoothed vector paths
-    // (the fast path draws them too until it has rasters of its own).
-    if (!contour_jobs.empty())
+    // Contours: the smoothed vector paths, or on the fast path and while panning or
+    // zooming a raster (empty during a pan or wheel zoom).
+    if (from_rasters) {
+        _finish_contour_interact_cache(std::move(interact_raster));
+        _rebuild_contour_lod_async_if_needed();
+        _schedule_contour_tiles_for_view(st, ctx.dark);
+        guarded(painter, [&] { _draw_contour_rasters(painter, st, ctx.dark); });
+    } else if (!contour_jobs.empty()) {
         draw_jobs(contour_jobs);
-    else if (contours_on)
+    } else if (contours_on) {
         guarded(painter, [&] { paint_vector_contours(painter, ctx, contour_paths); });
-    (void)fast_path;
+    }
 
     if (!interacting && tg.show_grid && !doc_.grid_nodes.empty())
         guarded(painter, [&] { paint_grid(painter, ctx, _get_grid_cache()); });

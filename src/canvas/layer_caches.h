@@ -8,6 +8,7 @@
 #include <QPolygonF>
 #include <QString>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -101,13 +102,23 @@ StructuralPayload build_structural_payload(const std::vector<StructuralLine>& li
 std::vector<GridCross> build_grid_crosses(const std::vector<GridNode>& nodes,
                                           const QString& scale_text);
 
+// The contours of one set, shared read-only between the GUI thread and the raster jobs:
+// a job keeps its own reference, so emptying the cache never pulls the vertex arrays
+// from under it.
+using ContourSnapshot = std::shared_ptr<const std::vector<ContourPath>>;
+
 // The cached contour paths and the key of the contour set they were built from.
 struct ContourPathCache {
     std::optional<LayerKey> handle;
-    std::vector<ContourPath> paths;
+    ContourSnapshot snapshot;  // null when empty
+
+    const std::vector<ContourPath>& paths() const {
+        static const std::vector<ContourPath> kNone;
+        return snapshot ? *snapshot : kNone;
+    }
     void clear() {
         handle.reset();
-        paths.clear();
+        snapshot.reset();
     }
 };
 

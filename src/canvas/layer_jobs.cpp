@@ -76,9 +76,15 @@ LayerJob::~LayerJob() {
         result_.wait();
 }
 
+bool LayerJob::wait() {
+    if (!done_) {
+        done_ = true;
+        ok_ = result_.valid() && result_.get();
+    }
+    return ok_;
+}
+
 void LayerJob::draw_into(QPainter& painter) {
-    if (!result_.valid())
-        return;
-    if (result_.get())
+    if (wait())
         painter.drawImage(QPointF(rect_.topLeft()), *buffer_);
 }

@@ -41,6 +41,8 @@ public:
     LayerJob& operator=(LayerJob&&) = default;
     ~LayerJob();
 
+    // Waits for the part; whether it was painted (the buffer then holds it).
+    bool wait();
     // Waits for the part and draws it; a part that failed draws nothing.
     void draw_into(QPainter& painter);
 
@@ -48,4 +50,6 @@ private:
     QImage* buffer_ = nullptr;
     QRect rect_;
     std::future<bool> result_;
+    bool done_ = false;
+    bool ok_ = false;
 };

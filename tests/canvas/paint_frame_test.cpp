@@ -288,10 +288,10 @@ TEST_F(PaintFixture, WithoutPointsNoLayerIsDrawn) {
 TEST_F(PaintFixture, ContoursToggleOffKeepsThePathsForLater) {
     doc.elevation_contours.push_back(straight_contour(5.0, 80, true));
     render();
-    ASSERT_EQ(w()._layer_caches.contours.paths.size(), 1u);
+    ASSERT_EQ(w()._layer_caches.contours.paths().size(), 1u);
     shell.toggles.show_contours = false;
     EXPECT_TRUE(near(at(render(), 500, 80), kWhite));
-    EXPECT_EQ(w()._layer_caches.contours.paths.size(), 1u);
+    EXPECT_EQ(w()._layer_caches.contours.paths().size(), 1u);
     shell.toggles.show_contours = true;
     EXPECT_TRUE(near(at(render(), 500, 80), QColor(120, 72, 0)));
 }

@@ -1,0 +1,265 @@
+// Contour rasters of the canvas: the interaction raster painted with the frame, the
+// zoom-bucket rasters and tiles built on the job runner, and which one a frame shows.
+#include "canvas/drawing_widget.h"
+
+#include <QPainter>
+#include <QThread>
+#include <QTimer>
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+// The interaction raster is painted in bands of whole cells, about one per paint worker.
+std::vector<QRect> interact_bands(int width, int height) {
+    const int workers = std::max(2, std::min(8, QThread::idealThreadCount()));
+    int rows = (height + kRasterCell - 1) / kRasterCell;
+    const int band_rows = std::max(1, (rows + workers - 1) / workers);
+    std::vector<QRect> out;
+    for (int top = 0; top < height; top += band_rows * kRasterCell)
+        out.emplace_back(0, top, width, std::min(band_rows * kRasterCell, height - top));
+    return out;
+}
+
+}  // namespace
+
+int DrawingWidget::_scale_bucket() const { return zoom_bucket(zoom_factor_); }
+
+// ---- interaction raster ----------------------------------------------------------
+
+std::unique_ptr<PendingInteractRaster> DrawingWidget::_begin_contour_interact_cache(
+    const SceneState& state, bool dark, qreal dpr) {
+    ContourRasters& r = _contour_rasters;
+    try {
+        if (!shell_.view_toggles().show_contours || doc_.elevation_contours.empty() ||
+            !state.valid) {
+            r.drop_interact();
+            return nullptr;
+        }
+        const ContourSnapshot paths = _contour_paths_snapshot();
+        InteractKey key;
+        key.width = state.width;
+        key.height = state.height;
+        key.dpr = dpr;
+        key.zoom = zoom_factor_;
+        key.offset_x = static_cast<long long>(std::trunc(offset_x_));
+        key.offset_y = static_cast<long long>(std::trunc(offset_y_));
+        key.dark = dark;
+        key.contours_generation = doc_.elevation_contours.generation();
+        key.contours_size = doc_.elevation_contours.size();
+        key.cache_epoch = _cache_epoch;
+        key.scale = state.scale;
+        key.min_east = state.min_east;
+        key.min_north = state.min_north;
+        key.has_paths = paths && !paths->empty();
+        if (r.interact_key && *r.interact_key == key)
+            return nullptr;
+        auto pending = std::make_unique<PendingInteractRaster>();
+        pending->key = key;
+        if (key.has_paths) {
+            const ScreenMap map(state);
+            const QSize widget(state.width, state.height);
+            for (const QRect& band : interact_bands(state.width, state.height)) {
+                const QRect painted = raster_painted_area(band, widget);
+                pending->shown.push_back(band);
+                pending->painted.push_back(painted);
+                pending->buffers.emplace_back();
+                pending->jobs.emplace_back(pending->buffers.back(), painted, dpr, false,
+                                           [paths, map, widget, painted](QPainter& p) {
+                                               stroke_raster_contours(p, *paths, map, widget,
+                                                                      painted);
+                                           });
+            }
+        }
+        return pending;
+    } catch (...) {
+        r.drop_interact();
+        return nullptr;
+    }
+}
+
+void DrawingWidget::_finish_contour_interact_cache(std::unique_ptr<PendingInteractRaster> pending) {
+    if (!pending)
+        return;
+    ContourRasters& r = _contour_rasters;
+    try {
+        std::vector<RasterPiece> bands;
+        for (std::size_t i = 0; i < pending->jobs.size(); ++i) {
+            if (!pending->jobs[i].wait())
+                throw std::runtime_error("band not painted");
+            bands.push_back(RasterPiece{pending->shown[i], pending->painted[i],
+                                        std::move(pending->buffers[i])});
+        }
+        r.interact_key = pending->key;
+        r.interact_bands = std::move(bands);
+        ++r.interact_serial;
+    } catch (...) {
+        // Every band job has finished once its wait returned; a failed one leaves no raster.
+        for (LayerJob& job : pending->jobs)
+            job.wait();
+        r.drop_interact();
+    }
+}
+
+void DrawingWidget::_ensure_contour_interact_cache(const SceneState& state, bool dark) {
+    _finish_contour_interact_cache(_begin_contour_interact_cache(state, dark, devicePixelRatioF()));
+}
+
+// ---- zoom-bucket rasters ---------------------------------------------------------
+
+void DrawingWidget::_rebuild_contour_lod_async_if_needed() {
+    try {
+        if (!shell_.view_toggles().show_contours)
+            return;
+        const LodKey key{_scale_bucket(), _cached_dark_theme};
+        if (_contour_rasters.lod_cache.count(key) || jobs_->busy(lod_job_key(key)))
+            return;
+        _start_contour_lod_timer(180);
+    } catch (...) {
+    }
+}
+
+void DrawingWidget::_rebuild_contour_lod_async() {
+    try {
+        const SceneState state = _build_scene_state();
+        if (!state.valid)
+            return;
+        const bool dark = shell_.settings().is_dark_theme;
+        const LodKey key{_scale_bucket(), dark};
+        _contour_rasters.keep_only_bucket(key.bucket);
+        const QString job_key = lod_job_key(key);
+        if (_contour_rasters.lod_cache.count(key) || jobs_->busy(job_key))
+            return;
+        const ContourSnapshot paths = _contour_paths_snapshot();
+        if (!paths || paths->empty())
+            return;
+        const ScreenMap map(state);
+        const QSize widget(state.width, state.height);
+        const qreal dpr = devicePixelRatioF();
+        const auto probe = raster_job_probe;
+        jobs_->start<RasterPiece>(
+            job_key,
+            [paths, map, widget, dpr, probe, job_key](const JobToken& token) {
+                if (probe)
+                    probe(job_key);
+                return paint_raster_piece(*paths, map, widget, QRect(QPoint(0, 0), widget), dpr,
+                                          &token);
+            },
+            [this, key](JobOutcome<RasterPiece> outcome) {
+                if (outcome.status == JobStatus::Done)
+                    _on_contour_lod_ready(key, std::move(*outcome.result));
+                else if (outcome.status == JobStatus::Failed)
+                    _on_contour_lod_failed(key, outcome.error);
+            });
+    } catch (...) {
+    }
+}
+
+void DrawingWidget::_on_contour_lod_ready(const LodKey& key, RasterPiece piece) {
+    // Only the current bucket's rasters are kept.
+    if (key.bucket != _scale_bucket())
+        return;
+    _contour_rasters.keep_only_bucket(key.bucket);
+    _contour_rasters.lod_cache[key] = std::move(piece);
+    request_repaint();
+}
+
+void DrawingWidget::_on_contour_lod_failed(const LodKey&, const QString&) {
+    // The runner freed the key: the next repaint on the fast path tries again.
+}
+
+// ---- tiles -------------------------------------------------------------------------
+
+void DrawingWidget::_schedule_contour_tiles_for_view(const SceneState& state, bool dark) {
+    try {
+        if (!shell_.view_toggles().show_contours || !state.valid)
+            return;
+        const ContourSnapshot paths = _contour_paths_snapshot();
+        if (!paths || paths->empty())
+            return;
+        const int bucket = _scale_bucket();
+        _contour_rasters.keep_only_bucket(bucket);
+        const ScreenMap map(state);
+        const QSize widget(state.width, state.height);
+        const qreal dpr = devicePixelRatioF();
+        const int size = _contour_rasters.tile_size;
+        const auto probe = raster_job_probe;
+        for (const QPoint& at : contour_tiles_covering(state.width, state.height)) {
+            const TileKey key{bucket, dark, at.x() / size, at.y() / size};
+            const QString job_key = tile_job_key(key);
+            if (_contour_rasters.tile_cache.count(key) || jobs_->busy(job_key))
+                continue;
+            const QRect shown(at, QSize(size, size));
+            jobs_->start<RasterPiece>(
+                job_key,
+                [paths, map, widget, shown, dpr, probe, job_key](const JobToken& token) {
+                    if (probe)
+                        probe(job_key);
+                    return paint_raster_piece(*paths, map, widget, shown, dpr, &token);
+                },
+                [this, key](JobOutcome<RasterPiece> outcome) {
+                    if (outcome.status == JobStatus::Done)
+                        _on_contour_tile_ready(key, std::move(*outcome.result));
+                    else if (outcome.status == JobStatus::Failed)
+                        _on_contour_tile_failed(key, outcome.error);
+                });
+        }
+    } catch (...) {
+        // Scheduling stops silently; the next repaint schedules what is missing.
+    }
+}
+
+void DrawingWidget::_on_contour_tile_ready(const TileKey& key, RasterPiece piece) {
+    if (key.bucket != _scale_bucket())
+        return;
+    _contour_rasters.keep_only_bucket(key.bucket);
+    const QRect rect = piece.shown;
+    _contour_rasters.tile_cache[key] = std::move(piece);
+    request_repaint_rect(rect);
+}
+
+void DrawingWidget::_on_contour_tile_failed(const TileKey&, const QString&) {}
+
+// ---- what a frame shows --------------------------------------------------------------
+
+void DrawingWidget::_draw_contour_rasters(QPainter& painter, const SceneState& state, bool dark) {
+    const ContourRasters& r = _contour_rasters;
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, false);
+    if (r.has_interact()) {
+        for (const RasterPiece& band : r.interact_bands)
+            band.draw(painter);
+    } else if (shell_.view_toggles().show_contours && !doc_.elevation_contours.empty() &&
+               state.valid) {
+        // The kept rasters show the view of the moment their job was made; without
+        // contours or points they would show contours that are gone.
+        const int bucket = _scale_bucket();
+        const auto lod = r.lod_cache.find(LodKey{bucket, dark});
+        if (lod != r.lod_cache.end()) {
+            lod->second.draw(painter);
+        } else {
+            for (const QPoint& at : contour_tiles_covering(state.width, state.height)) {
+                const auto tile = r.tile_cache.find(
+                    TileKey{bucket, dark, at.x() / r.tile_size, at.y() / r.tile_size});
+                if (tile != r.tile_cache.end())
+                    tile->second.draw(painter);
+            }
+        }
+    }
+    painter.restore();
+}
+
+void DrawingWidget::contour_rasters_after_flip() {
+    _contour_rasters.lod_cache.clear();
+    _contour_rasters.drop_interact();
+    _start_contour_lod_timer(200);
+}
+
+void DrawingWidget::_start_contour_lod_timer(int ms) {
+    if (!_contour_lod_timer) {
+        _contour_lod_timer = new QTimer(this);
+        _contour_lod_timer->setSingleShot(true);
+        connect(_contour_lod_timer, &QTimer::timeout, this, [this] { _rebuild_contour_lod_async(); });
+    }
+    _contour_lod_timer->start(ms);
+}
