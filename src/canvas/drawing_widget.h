@@ -90,6 +90,9 @@ public:
     const std::vector<ContourPath>& _get_contour_paths();
     // The same paths as a shared snapshot that a raster job may keep (null for none).
     ContourSnapshot _contour_paths_snapshot();
+    // The canvas patterns of one area kind; an area refused by the pattern budget is
+    // reported on standard output once per rebuild and drawn as its outline alone.
+    const std::vector<AreaPatternEntry>& _get_symbol_cache(AreaSymbolKind kind);
 
     void draw_cross_cursor(QPainter& painter);
     void _draw_cursor_fast(QPainter& painter);

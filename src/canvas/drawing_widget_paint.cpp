@@ -4,6 +4,7 @@
 
 #include "canvas/layer_jobs.h"
 #include "canvas/painters.h"
+#include "canvas/symbol_painters.h"
 #include "canvas/theme_colors.h"
 #include "canvas/tools/tool.h"
 #include "canvas/tools/tool_registry.h"
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <iostream>
 #include <thread>
 
 namespace {
@@ -166,6 +168,31 @@ const std::vector<GridCross>& DrawingWidget::_get_grid_cache() {
     const QString& scale = doc_.properties.survey_scale;
     return cache.update(layer_key(doc_.grid_nodes, scale),
                         [&] { return build_grid_crosses(doc_.grid_nodes, scale); });
+}
+
+const std::vector<AreaPatternEntry>& DrawingWidget::_get_symbol_cache(AreaSymbolKind kind) {
+    auto& cache = _layer_caches.areas[std::size_t(kind)];
+    const Collection<AreaSymbol>& areas = area_list(doc_, kind);
+    if (areas.empty()) {
+        cache.invalidate();
+        return cache.payload();
+    }
+    const QString& scale = doc_.properties.survey_scale;
+    return cache.update(layer_key(areas, scale), [&] {
+        std::vector<AreaPatternEntry> entries = build_area_pattern_entries(kind, areas, scale);
+        int over_budget = 0, stuck = 0;
+        for (const AreaPatternEntry& e : entries) {
+            over_budget += e.refusal == PatternRefusal::OverBudget;
+            stuck += e.refusal == PatternRefusal::StuckWalk;
+        }
+        if (over_budget + stuck > 0)
+            std::cout << "Symbols: " << (over_budget + stuck) << " " << area_symbol_kind_name(kind)
+                      << " area(s) drawn without their pattern at scale " << scale.toStdString()
+                      << " (" << over_budget << " over " << std::size_t(kPatternBudget)
+                      << " elements, " << stuck << " too far from the origin for the steps)"
+                      << std::endl;
+        return entries;
+    });
 }
 
 const std::vector<ContourPath>& DrawingWidget::_get_contour_paths() {
@@ -359,8 +386,16 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         paint_structural_lines(painter, ctx, _get_structural_cache(), selected);
     });
 
+    auto draw_areas = [&](AreaSymbolKind kind) {
+        if (!interacting && tg.show_symbols && !area_list(doc_, kind).empty())
+            guarded(painter, [&] { paint_area_symbols(painter, ctx, _get_symbol_cache(kind)); });
+    };
+    draw_areas(AreaSymbolKind::Forest);
     if (!interacting)
         overlays(OverlayStep::FortifiedSlopeDrawn);
+    for (AreaSymbolKind kind : {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone,
+                                AreaSymbolKind::Lawn})
+        draw_areas(kind);
     overlays(OverlayStep::AreaPreviews);
     overlays(OverlayStep::StructuralLineDrawn);
     overlays(OverlayStep::EdgeFlipPreview);
@@ -376,6 +411,12 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         draw_jobs(contour_jobs);
     } else if (contours_on) {
         guarded(painter, [&] { paint_vector_contours(painter, ctx, contour_paths); });
+    }
+
+    if (!interacting) {
+        const HachureLists hachures = hachure_lists(doc_);
+        guarded(painter, [&] { paint_hachure_fills(painter, ctx, hachures); });
+        guarded(painter, [&] { paint_hachure_lines(painter, ctx, hachures); });
     }
 
     if (!interacting && tg.show_grid && !doc_.grid_nodes.empty())

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "canvas/symbol_layers.h"
 #include "core/contours/contour_smoothing.h"
 #include "core/models/collection.h"
 #include "core/models/records.h"
@@ -7,6 +8,7 @@
 #include <QPointF>
 #include <QPolygonF>
 #include <QString>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -122,13 +124,15 @@ struct ContourPathCache {
     }
 };
 
-// The canvas's prepared layers. The area-pattern layers join these when they are drawn.
+// The canvas's prepared layers.
 struct LayerCaches {
     LayerCache<std::vector<PointEntry>> points;
     LayerCache<std::vector<TinEdge>> tin_edges;
     LayerCache<StructuralPayload> structural_lines;
     LayerCache<std::vector<GridCross>> grid;
     ContourPathCache contours;
+    // The area patterns, indexed by AreaSymbolKind, keyed on the list and the scale text.
+    std::array<LayerCache<std::vector<AreaPatternEntry>>, 5> areas;
 
     void invalidate_all() {
         points.invalidate();
@@ -136,5 +140,7 @@ struct LayerCaches {
         structural_lines.invalidate();
         grid.invalidate();
         contours.clear();
+        for (auto& area : areas)
+            area.invalidate();
     }
 };

@@ -19,14 +19,6 @@ QPen cosmetic_pen(const QColor& color, double width) {
     return pen;
 }
 
-const QColor kRockBrown(139, 69, 19);
-
-QPen dashed_6_4(const QColor& color, double width) {
-    QPen pen(color, width);
-    pen.setDashPattern({6.0, 4.0});
-    return pen;
-}
-
 }  // namespace
 
 std::optional<QRectF> world_cull_box(const SceneState& state, double margin) {
@@ -479,58 +471,6 @@ void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,
                 poly << map(p->east, p->north);
         if (poly.size() >= 2)
             painter.drawPolygon(poly);
-    }
-    painter.restore();
-}
-
-void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
-                        const std::vector<LineSymbol>& rocks) {
-    const SceneState& st = ctx.state;
-    if (!st.valid)
-        return;
-    const ScreenMap map(st);
-    auto screen_of = [&](const std::vector<PointPtr>& pts) {
-        QPolygonF poly;
-        for (const PointPtr& p : pts)
-            if (p)
-                poly << map(p->east, p->north);
-        return poly;
-    };
-    painter.save();
-    try {
-        const QPen solid(kRockBrown, 2);
-        const QPen dashed = dashed_6_4(kRockBrown, 2);
-        const QPen stroke_pen(kRockBrown, 1);
-        for (const LineSymbol& rock : rocks) {
-            const QPolygonF upper = screen_of(rock.upper);
-            const QPolygonF lower = screen_of(rock.lower);
-            if (upper.size() >= 2 && lower.size() >= 2) {
-                try {
-                    QPolygonF band = upper;
-                    for (int i = lower.size() - 1; i >= 0; --i)
-                        band << lower[i];
-                    painter.setPen(Qt::NoPen);
-                    painter.setBrush(QColor(254, 254, 254));
-                    painter.drawPolygon(band);
-                } catch (...) {
-                }
-            }
-            painter.setBrush(Qt::NoBrush);
-            if (upper.size() >= 2) {
-                painter.setPen(solid);
-                for (int i = 0; i + 1 < upper.size(); ++i)
-                    painter.drawLine(upper[i], upper[i + 1]);
-            }
-            if (lower.size() >= 2) {
-                painter.setPen(dashed);
-                for (int i = 0; i + 1 < lower.size(); ++i)
-                    painter.drawLine(lower[i], lower[i + 1]);
-            }
-            painter.setPen(stroke_pen);
-            for (const Stroke& s : rock.strokes)
-                painter.drawLine(map(s[0], s[1]), map(s[2], s[3]));
-        }
-    } catch (...) {
     }
     painter.restore();
 }

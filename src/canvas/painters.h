@@ -108,10 +108,6 @@ void paint_vector_contours(QPainter& painter, const PaintContext& ctx, const Con
 void paint_boundary_rings(QPainter& painter, const PaintContext& ctx,
                           const std::vector<const SurfaceBoundary*>& boundaries, const QPen& pen);
 
-// Rock symbols as the interaction phase shows them: the band, both edges and the strokes.
-void paint_rock_symbols(QPainter& painter, const PaintContext& ctx,
-                        const std::vector<LineSymbol>& rocks);
-
 // Whether a paint request is served by the cursor-only repaint: a region under
 // 300 x 300 px and 50,000 px2, outside panning and the interaction phase, lying wholly
 // inside the cursor-area requests, with no other request pending.

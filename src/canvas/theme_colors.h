@@ -11,6 +11,7 @@ struct ThemeColors {
     QColor generated_point;
     QColor point;             // survey points and their labels
     QColor grid;
+    QColor area_symbol;       // area outlines and patterns
     QColor cursor;            // drawn cross and square
     QColor boundary;          // completed surface boundaries (same in both themes)
     QColor contour_thin;      // same in both themes
@@ -30,6 +31,7 @@ inline ThemeColors theme_colors(bool dark) {
     c.generated_point = dark ? QColor(255, 255, 150) : QColor(255, 255, 0);
     c.point = dark ? QColor(255, 255, 255) : QColor(0, 0, 0);
     c.grid = dark ? QColor(144, 238, 144) : QColor(46, 125, 50);
+    c.area_symbol = dark ? QColor(200, 200, 200) : QColor(0, 0, 0);
     c.cursor = dark ? QColor(255, 255, 0) : QColor(0, 200, 0);
     c.boundary = QColor(255, 0, 255);
     c.contour_thin = QColor(160, 100, 40);

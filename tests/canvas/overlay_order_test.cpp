@@ -96,6 +96,12 @@ void slope_upright(Frame& f) {
     f.t().slope_mode = true;
     f.t().slope_upper_points = upright();
 }
+// The slope preview while panning: the rock symbols then show only from their early pass
+// (outside the interaction phase the hachure painters draw them again over the previews).
+void slope_upright_while_panning(Frame& f) {
+    slope_upright(f);
+    f.canvas->_interacting = true;
+}
 // A triangle with one edge upright through the probe.
 void tin_upright(Frame& f) {
     f.doc.tin_triangles.push_back({at(kE, kN - 50), at(kE, kN + 50), at(kE + 60, kN)});
@@ -199,8 +205,8 @@ TEST(OverlayOrderTest, EachOverlayIsPaintedBetweenItsNeighbours) {
          kBandWhite},
         {"rock being drawn under the rock symbols", true, rock_across, rock_symbol_band, kBrown,
          kBandWhite},
-        {"rock symbols under the slope being drawn", true, rock_symbol_band, slope_upright,
-         kBandWhite, kBlack},
+        {"rock symbols under the slope being drawn", true, rock_symbol_band,
+         slope_upright_while_panning, kBandWhite, kBlack},
         {"slope being drawn under the TIN", false, slope_across, tin_upright, kBlack, kTinBlue},
         {"TIN under the structural lines", false, tin_upright, structural_line_across, kTinBlue,
          kMagenta},

@@ -17,27 +17,27 @@ struct MotifCounts {
     int segments, circles, triangles;
 };
 
-MotifCounts motif_counts(AreaKind kind, PatternSink sink) {
+MotifCounts motif_counts(AreaSymbolKind kind, PatternSink sink) {
     switch (kind) {
-    case AreaKind::Forest: return {0, 1, 0};
-    case AreaKind::Grass: return {2, 0, 0};
-    case AreaKind::Bush: return {0, 7, 0};
-    case AreaKind::Lawn: return {2, 2, 0};
-    case AreaKind::Stone: return {0, 0, sink == PatternSink::GeoJson ? 3 : 12};
+    case AreaSymbolKind::Forest: return {0, 1, 0};
+    case AreaSymbolKind::Grass: return {2, 0, 0};
+    case AreaSymbolKind::Bush: return {0, 7, 0};
+    case AreaSymbolKind::Lawn: return {2, 2, 0};
+    case AreaSymbolKind::Stone: return {0, 0, sink == PatternSink::GeoJson ? 3 : 12};
     }
     return {0, 0, 0};
 }
 
-void append_motif(AreaKind kind, double x, double y, double k, AreaPattern& out) {
+void append_motif(AreaSymbolKind kind, double x, double y, double k, AreaPattern& out) {
     switch (kind) {
-    case AreaKind::Forest:
+    case AreaSymbolKind::Forest:
         out.circles.push_back({{x, y}, 1.0 * k, false});
         break;
-    case AreaKind::Grass:
+    case AreaSymbolKind::Grass:
         out.segments.push_back({{x, y - 0.6 * k}, {x, y + 0.6 * k}});
         out.segments.push_back({{x + 0.8 * k, y - 0.6 * k}, {x + 0.8 * k, y + 0.6 * k}});
         break;
-    case AreaKind::Bush: {
+    case AreaSymbolKind::Bush: {
         const double r = 0.4 * k;
         out.circles.push_back({{x, y}, r, false});
         for (int i = 0; i < 3; ++i) {
@@ -48,7 +48,7 @@ void append_motif(AreaKind kind, double x, double y, double k, AreaPattern& out)
         }
         break;
     }
-    case AreaKind::Lawn: {
+    case AreaSymbolKind::Lawn: {
         const double top = y + 1.2 * k * std::sin(radians(60.0));
         out.segments.push_back({{x, y}, {x + 0.6 * k, top}});
         out.segments.push_back({{x, y}, {x - 0.6 * k, top}});
@@ -56,7 +56,7 @@ void append_motif(AreaKind kind, double x, double y, double k, AreaPattern& out)
         out.circles.push_back({{x + 0.7 * k, y}, 0.1 * k, false});
         break;
     }
-    case AreaKind::Stone:
+    case AreaSymbolKind::Stone:
         for (const PatternTriangle& t : geojson_stone_motif(x, y, k))
             out.triangles.push_back(t);
         break;
@@ -65,29 +65,29 @@ void append_motif(AreaKind kind, double x, double y, double k, AreaPattern& out)
 
 }  // namespace
 
-PatternParameters pattern_parameters(AreaKind kind, PatternSink sink, double k) {
+PatternParameters pattern_parameters(AreaSymbolKind kind, PatternSink sink, double k) {
     PatternParameters p;
     p.kind = kind;
     p.sink = sink;
     p.k = k;
     switch (kind) {
-    case AreaKind::Forest:
+    case AreaSymbolKind::Forest:
         p.column_step = 8 * k, p.row_step = 12 * k, p.odd_shift = 6 * k;
         p.primitives_per_node = 1;
         return p;
-    case AreaKind::Grass:
+    case AreaSymbolKind::Grass:
         p.column_step = 6 * k, p.row_step = 12 * k, p.odd_shift = 6 * k;
         p.primitives_per_node = 2;
         return p;
-    case AreaKind::Bush:
+    case AreaSymbolKind::Bush:
         p.column_step = 10 * k, p.row_step = 10 * k, p.odd_shift = 5 * k;
         p.primitives_per_node = 7;
         return p;
-    case AreaKind::Lawn:
+    case AreaSymbolKind::Lawn:
         p.column_step = 10.0 / 1.5 * k, p.row_step = 10 * k, p.odd_shift = 5 * k;
         p.primitives_per_node = 4;
         return p;
-    case AreaKind::Stone:
+    case AreaSymbolKind::Stone:
         break;
     }
     const double w = (sink == PatternSink::Canvas ? 10.0 : sink == PatternSink::GeoJson ? 12.0 : 15.0) * k;
@@ -189,7 +189,7 @@ std::array<PatternTriangle, 3> geojson_stone_motif(double x, double y, double k)
     return out;
 }
 
-AreaPattern build_area_pattern(AreaKind kind, PatternSink sink,
+AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
                                const std::vector<PlanPosition>& outline, double k) {
     AreaPattern out;
     const MotifCounts counts = motif_counts(kind, sink);

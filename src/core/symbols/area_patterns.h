@@ -75,7 +75,7 @@ enum class NodeRule {
 
 // One sink's lattice for one kind at one k. Steps and margins are in metres.
 struct PatternParameters {
-    AreaKind kind = AreaKind::Forest;
+    AreaSymbolKind kind = AreaSymbolKind::Forest;
     PatternSink sink = PatternSink::Canvas;
     double k = 1.0;
     double column_step = 0.0;
@@ -102,7 +102,7 @@ struct PatternParameters {
 //   stone   PDF       w = 15k      h         h / 2   minx-w..maxx+w       miny-h..maxy+h
 //   stone   GeoJSON   12k          h         h / 2   minx..maxx           miny..maxy
 // with h = w x 8.048 / 15.328 (the tile's aspect; GeoJSON: w = 12k).
-PatternParameters pattern_parameters(AreaKind kind, PatternSink sink, double k);
+PatternParameters pattern_parameters(AreaSymbolKind kind, PatternSink sink, double k);
 
 // The absolute lattice of one area.
 struct LatticeRange {
@@ -210,7 +210,7 @@ struct AreaPattern {
 // The pattern of an outline (x east, y north, the closing edge implied) for a kind and a
 // sink at scale factor k. An outline of fewer than 3 vertices gives an empty pattern
 // (not refused): every sink skips such an area.
-AreaPattern build_area_pattern(AreaKind kind, PatternSink sink,
+AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
                                const std::vector<PlanPosition>& outline, double k);
 
 // The outline of an area record: its points' (east, north) in ring order.

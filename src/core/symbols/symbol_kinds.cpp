@@ -4,53 +4,53 @@
 
 #include <algorithm>
 
-const char* area_kind_name(AreaKind kind) {
+const char* area_symbol_kind_name(AreaSymbolKind kind) {
     switch (kind) {
-    case AreaKind::Forest: return "forest";
-    case AreaKind::Grass: return "grass";
-    case AreaKind::Bush: return "bush";
-    case AreaKind::Stone: return "stone";
-    case AreaKind::Lawn: return "lawn";
+    case AreaSymbolKind::Forest: return "forest";
+    case AreaSymbolKind::Grass: return "grass";
+    case AreaSymbolKind::Bush: return "bush";
+    case AreaSymbolKind::Stone: return "stone";
+    case AreaSymbolKind::Lawn: return "lawn";
     }
     return "";
 }
 
-const char* hachure_kind_name(HachureKind kind) {
+const char* hachure_kind_name(HachureSymbolKind kind) {
     switch (kind) {
-    case HachureKind::Cliff: return "cliff";
-    case HachureKind::Rock: return "rock";
-    case HachureKind::Slope: return "slope";
-    case HachureKind::FortifiedSlope: return "slope_fortified";
+    case HachureSymbolKind::Cliff: return "cliff";
+    case HachureSymbolKind::Rock: return "rock";
+    case HachureSymbolKind::Slope: return "slope";
+    case HachureSymbolKind::FortifiedSlope: return "slope_fortified";
     }
     return "";
 }
 
-Collection<AreaSymbol>& area_list(ProjectDocument& doc, AreaKind kind) {
+Collection<AreaSymbol>& area_list(ProjectDocument& doc, AreaSymbolKind kind) {
     switch (kind) {
-    case AreaKind::Forest: return doc.forest_areas;
-    case AreaKind::Grass: return doc.grass_areas;
-    case AreaKind::Bush: return doc.bush_areas;
-    case AreaKind::Stone: return doc.stone_areas;
-    case AreaKind::Lawn: return doc.lawn_areas;
+    case AreaSymbolKind::Forest: return doc.forest_areas;
+    case AreaSymbolKind::Grass: return doc.grass_areas;
+    case AreaSymbolKind::Bush: return doc.bush_areas;
+    case AreaSymbolKind::Stone: return doc.stone_areas;
+    case AreaSymbolKind::Lawn: return doc.lawn_areas;
     }
     return doc.forest_areas;
 }
 
-const Collection<AreaSymbol>& area_list(const ProjectDocument& doc, AreaKind kind) {
+const Collection<AreaSymbol>& area_list(const ProjectDocument& doc, AreaSymbolKind kind) {
     return area_list(const_cast<ProjectDocument&>(doc), kind);
 }
 
-Collection<LineSymbol>& hachure_list(ProjectDocument& doc, HachureKind kind) {
+Collection<LineSymbol>& hachure_list(ProjectDocument& doc, HachureSymbolKind kind) {
     switch (kind) {
-    case HachureKind::Cliff: return doc.cliff_symbols;
-    case HachureKind::Rock: return doc.rock_symbols;
-    case HachureKind::Slope: return doc.slope_symbols;
-    case HachureKind::FortifiedSlope: return doc.slope_fortified_symbols;
+    case HachureSymbolKind::Cliff: return doc.cliff_symbols;
+    case HachureSymbolKind::Rock: return doc.rock_symbols;
+    case HachureSymbolKind::Slope: return doc.slope_symbols;
+    case HachureSymbolKind::FortifiedSlope: return doc.slope_fortified_symbols;
     }
     return doc.cliff_symbols;
 }
 
-const Collection<LineSymbol>& hachure_list(const ProjectDocument& doc, HachureKind kind) {
+const Collection<LineSymbol>& hachure_list(const ProjectDocument& doc, HachureSymbolKind kind) {
     return hachure_list(const_cast<ProjectDocument&>(doc), kind);
 }
 

@@ -9,25 +9,25 @@
 #include <array>
 
 // The five area symbols, in the order the canvas paints them.
-enum class AreaKind { Forest, Grass, Bush, Stone, Lawn };
-inline constexpr std::array<AreaKind, 5> kAreaKinds = {AreaKind::Forest, AreaKind::Grass,
-                                                       AreaKind::Bush, AreaKind::Stone,
-                                                       AreaKind::Lawn};
+enum class AreaSymbolKind { Forest, Grass, Bush, Stone, Lawn };
+inline constexpr std::array<AreaSymbolKind, 5> kAreaSymbolKinds = {AreaSymbolKind::Forest, AreaSymbolKind::Grass,
+                                                       AreaSymbolKind::Bush, AreaSymbolKind::Stone,
+                                                       AreaSymbolKind::Lawn};
 
 // The four hachure (line) symbols.
-enum class HachureKind { Cliff, Rock, Slope, FortifiedSlope };
+enum class HachureSymbolKind { Cliff, Rock, Slope, FortifiedSlope };
 
 // "forest", "grass", "bush", "stone", "lawn".
-const char* area_kind_name(AreaKind kind);
+const char* area_symbol_kind_name(AreaSymbolKind kind);
 // "cliff", "rock", "slope", "slope_fortified".
-const char* hachure_kind_name(HachureKind kind);
+const char* hachure_kind_name(HachureSymbolKind kind);
 
 // The document list of a kind (forest_areas ... lawn_areas; cliff_symbols ...
 // slope_fortified_symbols). Reach it afresh for each use: commands replace lists.
-const Collection<AreaSymbol>& area_list(const ProjectDocument& doc, AreaKind kind);
-Collection<AreaSymbol>& area_list(ProjectDocument& doc, AreaKind kind);
-const Collection<LineSymbol>& hachure_list(const ProjectDocument& doc, HachureKind kind);
-Collection<LineSymbol>& hachure_list(ProjectDocument& doc, HachureKind kind);
+const Collection<AreaSymbol>& area_list(const ProjectDocument& doc, AreaSymbolKind kind);
+Collection<AreaSymbol>& area_list(ProjectDocument& doc, AreaSymbolKind kind);
+const Collection<LineSymbol>& hachure_list(const ProjectDocument& doc, HachureSymbolKind kind);
+Collection<LineSymbol>& hachure_list(ProjectDocument& doc, HachureSymbolKind kind);
 
 // Metres of ground per millimetre of paper: k = max(1, d) / 1000 with d the survey scale
 // text read by the one number parser, 1000 when it does not read as a finite number

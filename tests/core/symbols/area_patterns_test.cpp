@@ -138,7 +138,7 @@ TEST(LatticeWalk, AStepThatNoLongerMovesStops) {
 }
 
 TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
-    const AreaPattern forest = build_area_pattern(AreaKind::Forest, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern forest = build_area_pattern(AreaSymbolKind::Forest, PatternSink::Canvas, kSquare20, 1.0);
     EXPECT_EQ(node_list(forest), (std::vector<std::pair<double, double>>{
                                      {0, 0}, {0, 12}, {8, 6}, {8, 18}, {16, 0}, {16, 12}}));
     ASSERT_EQ(forest.circles.size(), 6u);
@@ -147,7 +147,7 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
     EXPECT_FALSE(forest.circles[3].filled);
     EXPECT_FALSE(forest.refused());
 
-    const AreaPattern grass = build_area_pattern(AreaKind::Grass, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern grass = build_area_pattern(AreaSymbolKind::Grass, PatternSink::Canvas, kSquare20, 1.0);
     EXPECT_EQ(node_list(grass), (std::vector<std::pair<double, double>>{
                                     {0, 0}, {0, 12}, {6, 6}, {6, 18}, {12, 0}, {12, 12}, {18, 6}, {18, 18}}));
     ASSERT_EQ(grass.segments.size(), 16u);
@@ -156,7 +156,7 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
     EXPECT_DOUBLE_EQ(grass.segments[2].b.north, 12.6);
     EXPECT_DOUBLE_EQ(grass.segments[3].a.east, 0.8);
 
-    const AreaPattern bush = build_area_pattern(AreaKind::Bush, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern bush = build_area_pattern(AreaSymbolKind::Bush, PatternSink::Canvas, kSquare20, 1.0);
     EXPECT_EQ(node_list(bush), (std::vector<std::pair<double, double>>{{0, 0}, {0, 10}, {10, 5}, {10, 15}}));
     ASSERT_EQ(bush.circles.size(), 28u);
     const PatternCircle& centre = bush.circles[7], &near = bush.circles[8], &far = bush.circles[9];
@@ -173,7 +173,7 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
     EXPECT_TRUE(far.filled);
     EXPECT_NEAR(bush.circles[10].centre.east, 1.2 * std::cos(108 * M_PI / 180), 1e-12);
 
-    const AreaPattern lawn = build_area_pattern(AreaKind::Lawn, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern lawn = build_area_pattern(AreaSymbolKind::Lawn, PatternSink::Canvas, kSquare20, 1.0);
     ASSERT_EQ(lawn.nodes.size(), 6u);
     std::set<double> columns;
     for (const PlanPosition& n : lawn.nodes)
@@ -189,7 +189,7 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
     EXPECT_DOUBLE_EQ(lawn.circles[1].centre.east, 0.7);
     EXPECT_DOUBLE_EQ(lawn.circles[1].radius, 0.1);
 
-    const AreaPattern stones = build_area_pattern(AreaKind::Stone, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern stones = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, kSquare20, 1.0);
     EXPECT_EQ(stones.visited, 56u);
     EXPECT_EQ(stones.nodes.size(), 56u);
     EXPECT_EQ(stones.triangles.size(), 91u);
@@ -198,17 +198,17 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
         const double cx = (t[0].east + t[1].east + t[2].east) / 3, cy = (t[0].north + t[1].north + t[2].north) / 3;
         EXPECT_TRUE(cx >= 0 && cx < 20 && cy >= 0 && cy < 20);
     }
-    EXPECT_EQ(build_area_pattern(AreaKind::Stone, PatternSink::Canvas, kSquare20, 0.5).triangles.size(), 362u);
+    EXPECT_EQ(build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, kSquare20, 0.5).triangles.size(), 362u);
 
     // No kept node on the right or top side.
-    for (AreaKind kind : {AreaKind::Forest, AreaKind::Grass, AreaKind::Bush, AreaKind::Lawn})
+    for (AreaSymbolKind kind : {AreaSymbolKind::Forest, AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Lawn})
         for (const PlanPosition& n : build_area_pattern(kind, PatternSink::Canvas, kSquare20, 1.0).nodes)
-            EXPECT_TRUE(n.east < 20 && n.north < 20) << area_kind_name(kind);
+            EXPECT_TRUE(n.east < 20 && n.north < 20) << area_symbol_kind_name(kind);
 }
 
 TEST(AreaPatterns, StoneSinksLayTheirOwnRanges) {
     // DXF: columns from minx (index 0) to maxx + 2w, 12 whole triangles per cell.
-    const AreaPattern dxf = build_area_pattern(AreaKind::Stone, PatternSink::Dxf, kSquare20, 1.0);
+    const AreaPattern dxf = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Dxf, kSquare20, 1.0);
     const double h15 = 15.0 * 8.048 / 15.328;
     ASSERT_FALSE(dxf.nodes.empty());
     EXPECT_EQ(dxf.nodes.front().east, 0.0);
@@ -223,7 +223,7 @@ TEST(AreaPatterns, StoneSinksLayTheirOwnRanges) {
     EXPECT_DOUBLE_EQ(dxf.triangles[0][2].north, -2 * h15 + 1.56 / 8.048 * h15);
 
     // PDF: the column at minx is odd (index 1), so it starts half a cell up.
-    const AreaPattern pdf = build_area_pattern(AreaKind::Stone, PatternSink::Pdf, kSquare20, 1.0);
+    const AreaPattern pdf = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Pdf, kSquare20, 1.0);
     ASSERT_FALSE(pdf.nodes.empty());
     EXPECT_EQ(pdf.nodes.front().east, -15.0);
     EXPECT_EQ(pdf.nodes.front().north, -h15);
@@ -237,7 +237,7 @@ TEST(AreaPatterns, StoneSinksLayTheirOwnRanges) {
     EXPECT_EQ(pdf.triangles.size(), 12 * pdf.nodes.size());
 
     // GeoJSON: seven nodes inside (x = 0 with four rows, x = 12 with three), 21 triangles.
-    const AreaPattern geo = build_area_pattern(AreaKind::Stone, PatternSink::GeoJson, kSquare20, 1.0);
+    const AreaPattern geo = build_area_pattern(AreaSymbolKind::Stone, PatternSink::GeoJson, kSquare20, 1.0);
     EXPECT_EQ(geo.nodes.size(), 7u);
     EXPECT_EQ(geo.triangles.size(), 21u);
     const PatternTriangle& up = geo.triangles[0];
@@ -252,22 +252,22 @@ TEST(AreaPatterns, StoneSinksLayTheirOwnRanges) {
 }
 
 TEST(AreaPatterns, ParameterSetsPerSink) {
-    struct Case { AreaKind kind; PatternSink sink; double col, row, shift, before, after; int per; };
+    struct Case { AreaSymbolKind kind; PatternSink sink; double col, row, shift, before, after; int per; };
     const double w10 = 10, w15 = 15, h10 = 10 * 8.048 / 15.328, h15 = 15 * 8.048 / 15.328;
     const Case cases[] = {
-        {AreaKind::Forest, PatternSink::Pdf, 8, 12, 6, 0, 0, 1},
-        {AreaKind::Grass, PatternSink::GeoJson, 6, 12, 6, 0, 0, 2},
-        {AreaKind::Bush, PatternSink::Dxf, 10, 10, 5, 0, 0, 7},
-        {AreaKind::Lawn, PatternSink::Canvas, 10 / 1.5, 10, 5, 0, 0, 4},
-        {AreaKind::Stone, PatternSink::Canvas, w10, h10, h10 / 2, 2 * w10, 2 * w10, 12},
-        {AreaKind::Stone, PatternSink::Dxf, w15, h15, h15 / 2, 0, 2 * w15, 12},
-        {AreaKind::Stone, PatternSink::Pdf, w15, h15, h15 / 2, w15, w15, 12},
-        {AreaKind::Stone, PatternSink::GeoJson, 12, 12 * 8.048 / 15.328, 6 * 8.048 / 15.328, 0, 0, 3},
+        {AreaSymbolKind::Forest, PatternSink::Pdf, 8, 12, 6, 0, 0, 1},
+        {AreaSymbolKind::Grass, PatternSink::GeoJson, 6, 12, 6, 0, 0, 2},
+        {AreaSymbolKind::Bush, PatternSink::Dxf, 10, 10, 5, 0, 0, 7},
+        {AreaSymbolKind::Lawn, PatternSink::Canvas, 10 / 1.5, 10, 5, 0, 0, 4},
+        {AreaSymbolKind::Stone, PatternSink::Canvas, w10, h10, h10 / 2, 2 * w10, 2 * w10, 12},
+        {AreaSymbolKind::Stone, PatternSink::Dxf, w15, h15, h15 / 2, 0, 2 * w15, 12},
+        {AreaSymbolKind::Stone, PatternSink::Pdf, w15, h15, h15 / 2, w15, w15, 12},
+        {AreaSymbolKind::Stone, PatternSink::GeoJson, 12, 12 * 8.048 / 15.328, 6 * 8.048 / 15.328, 0, 0, 3},
     };
     for (const Case& c : cases) {
         for (double k : {1.0, 2.0}) {
             const PatternParameters p = pattern_parameters(c.kind, c.sink, k);
-            SCOPED_TRACE(std::string(area_kind_name(c.kind)) + " " + std::to_string(int(c.sink)) +
+            SCOPED_TRACE(std::string(area_symbol_kind_name(c.kind)) + " " + std::to_string(int(c.sink)) +
                          " k " + std::to_string(k));
             EXPECT_DOUBLE_EQ(p.column_step, c.col * k);
             EXPECT_DOUBLE_EQ(p.row_step, c.row * k);
@@ -281,8 +281,8 @@ TEST(AreaPatterns, ParameterSetsPerSink) {
 
 TEST(AreaPatterns, ScaleTwoThousandDoublesEveryStepAndSize) {
     const std::vector<PlanPosition> square40 = {{0, 0}, {40, 0}, {40, 40}, {0, 40}};
-    const AreaPattern at1000 = build_area_pattern(AreaKind::Forest, PatternSink::Canvas, kSquare20, 1.0);
-    const AreaPattern at2000 = build_area_pattern(AreaKind::Forest, PatternSink::Canvas, square40, 2.0);
+    const AreaPattern at1000 = build_area_pattern(AreaSymbolKind::Forest, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern at2000 = build_area_pattern(AreaSymbolKind::Forest, PatternSink::Canvas, square40, 2.0);
     ASSERT_EQ(at1000.circles.size(), at2000.circles.size());
     for (std::size_t i = 0; i < at1000.circles.size(); ++i) {
         EXPECT_EQ(at2000.circles[i].centre.east, 2 * at1000.circles[i].centre.east);
@@ -293,11 +293,11 @@ TEST(AreaPatterns, ScaleTwoThousandDoublesEveryStepAndSize) {
 TEST(AreaPatterns, NarrowOrShortOutlinesKeepNothing) {
     // A thin wedge between the lattice's nodes (its box's lower-left corner lies outside).
     const std::vector<PlanPosition> wedge = {{0, 0}, {10, -0.5}, {10, 0.5}};
-    for (AreaKind kind : {AreaKind::Forest, AreaKind::Grass, AreaKind::Bush})
+    for (AreaSymbolKind kind : {AreaSymbolKind::Forest, AreaSymbolKind::Grass, AreaSymbolKind::Bush})
         EXPECT_TRUE(build_area_pattern(kind, PatternSink::Canvas, wedge, 1.0).nodes.empty())
-            << area_kind_name(kind);
-    EXPECT_TRUE(build_area_pattern(AreaKind::Grass, PatternSink::Canvas, {{1, 5}, {5, 1}, {5, 5}}, 1.0).nodes.empty());
-    const AreaPattern two = build_area_pattern(AreaKind::Stone, PatternSink::Canvas, {{0, 0}, {20, 20}}, 1.0);
+            << area_symbol_kind_name(kind);
+    EXPECT_TRUE(build_area_pattern(AreaSymbolKind::Grass, PatternSink::Canvas, {{1, 5}, {5, 1}, {5, 5}}, 1.0).nodes.empty());
+    const AreaPattern two = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, {{0, 0}, {20, 20}}, 1.0);
     EXPECT_EQ(two.primitive_count(), 0u);
     EXPECT_FALSE(two.refused());
 }
@@ -309,18 +309,18 @@ TEST(AreaPatterns, BudgetRefusesHugeAreasAtOnce) {
     QElapsedTimer clock;
     clock.start();
     for (PatternSink sink : {PatternSink::Canvas, PatternSink::Dxf, PatternSink::Pdf, PatternSink::GeoJson}) {
-        const AreaPattern p = build_area_pattern(AreaKind::Stone, sink, big, k);
+        const AreaPattern p = build_area_pattern(AreaSymbolKind::Stone, sink, big, k);
         EXPECT_EQ(p.refusal, PatternRefusal::OverBudget) << int(sink);
         EXPECT_EQ(p.primitive_count(), 0u);
         EXPECT_GT(p.estimated_primitives, kPatternBudget);
     }
-    for (AreaKind kind : kAreaKinds)
-        EXPECT_TRUE(build_area_pattern(kind, PatternSink::Canvas, big, k).refused()) << area_kind_name(kind);
+    for (AreaSymbolKind kind : kAreaSymbolKinds)
+        EXPECT_TRUE(build_area_pattern(kind, PatternSink::Canvas, big, k).refused()) << area_symbol_kind_name(kind);
     EXPECT_LT(clock.elapsed(), 2000);  // refused from the estimate, nothing built
 
     // Just under the budget a pattern is built: a forest of 1,000 x 1,000 nodes at most.
     const std::vector<PlanPosition> fits = {{0, 0}, {7.0, 0}, {7.0, 11.0}, {0, 11.0}};
-    const AreaPattern ok = build_area_pattern(AreaKind::Forest, PatternSink::Canvas, fits, k);
+    const AreaPattern ok = build_area_pattern(AreaSymbolKind::Forest, PatternSink::Canvas, fits, k);
     EXPECT_FALSE(ok.refused());
     EXPECT_LE(ok.estimated_primitives, kPatternBudget);
     EXPECT_GT(ok.circles.size(), 700000u);
@@ -332,10 +332,10 @@ TEST(AreaPatterns, FarFromTheOriginAtScaleOneTheWalkEnds) {
     const double k = symbol_scale_factor(QStringLiteral("1"));
     for (double size : {0.05, 5.0, 300.0}) {
         const std::vector<PlanPosition> far = {{1e14, 0}, {1e14 + size, 0}, {1e14 + size, size}, {1e14, size}};
-        for (AreaKind kind : kAreaKinds) {
+        for (AreaSymbolKind kind : kAreaSymbolKinds) {
             const AreaPattern p = build_area_pattern(kind, PatternSink::Canvas, far, k);
             EXPECT_LE(double(p.primitive_count()), kPatternBudget);
-            if (kind == AreaKind::Grass) {
+            if (kind == AreaSymbolKind::Grass) {
                 EXPECT_TRUE(p.refused()) << size;
             }
             if (p.refused()) {
@@ -344,14 +344,14 @@ TEST(AreaPatterns, FarFromTheOriginAtScaleOneTheWalkEnds) {
         }
         // Rows far north: the canvas stone rows of 0.00525 m no longer move.
         const std::vector<PlanPosition> north = {{0, 1e14}, {size, 1e14}, {size, 1e14 + size}, {0, 1e14 + size}};
-        const AreaPattern p = build_area_pattern(AreaKind::Stone, PatternSink::Canvas, north, k);
+        const AreaPattern p = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, north, k);
         EXPECT_TRUE(p.refused()) << size;
         EXPECT_EQ(p.primitive_count(), 0u);
     }
 }
 
 TEST(AreaPatterns, MotifOrderInterleavesEachNodesPrimitives) {
-    const AreaPattern lawn = build_area_pattern(AreaKind::Lawn, PatternSink::Dxf, kSquare20, 1.0);
+    const AreaPattern lawn = build_area_pattern(AreaSymbolKind::Lawn, PatternSink::Dxf, kSquare20, 1.0);
     std::string order;
     for_each_in_motif_order(
         lawn, [&](const PatternSegment&) { order += 's'; }, [&](const PatternCircle&) { order += 'c'; },
@@ -361,7 +361,7 @@ TEST(AreaPatterns, MotifOrderInterleavesEachNodesPrimitives) {
         want += "sscc";
     EXPECT_EQ(order, want);
 
-    const AreaPattern stones = build_area_pattern(AreaKind::Stone, PatternSink::Canvas, kSquare20, 1.0);
+    const AreaPattern stones = build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, kSquare20, 1.0);
     std::size_t triangles = 0;
     for_each_in_motif_order(
         stones, [](const PatternSegment&) {}, [](const PatternCircle&) {},
@@ -373,11 +373,11 @@ TEST(SymbolKinds, ListsAndNames) {
     ProjectDocument doc;
     doc.bush_areas.push_back(AreaSymbol{});
     doc.rock_symbols.push_back(LineSymbol{});
-    EXPECT_EQ(&area_list(doc, AreaKind::Bush), &doc.bush_areas);
-    EXPECT_EQ(area_list(doc, AreaKind::Bush).size(), 1u);
-    EXPECT_EQ(&area_list(doc, AreaKind::Lawn), &doc.lawn_areas);
-    EXPECT_EQ(&hachure_list(doc, HachureKind::Rock), &doc.rock_symbols);
-    EXPECT_EQ(&hachure_list(doc, HachureKind::FortifiedSlope), &doc.slope_fortified_symbols);
-    EXPECT_STREQ(area_kind_name(AreaKind::Stone), "stone");
-    EXPECT_STREQ(hachure_kind_name(HachureKind::Cliff), "cliff");
+    EXPECT_EQ(&area_list(doc, AreaSymbolKind::Bush), &doc.bush_areas);
+    EXPECT_EQ(area_list(doc, AreaSymbolKind::Bush).size(), 1u);
+    EXPECT_EQ(&area_list(doc, AreaSymbolKind::Lawn), &doc.lawn_areas);
+    EXPECT_EQ(&hachure_list(doc, HachureSymbolKind::Rock), &doc.rock_symbols);
+    EXPECT_EQ(&hachure_list(doc, HachureSymbolKind::FortifiedSlope), &doc.slope_fortified_symbols);
+    EXPECT_STREQ(area_symbol_kind_name(AreaSymbolKind::Stone), "stone");
+    EXPECT_STREQ(hachure_kind_name(HachureSymbolKind::Cliff), "cliff");
 }
