@@ -4,6 +4,7 @@
 #include "core/support/app_info.h"
 
 #include "canvas/drawing_widget.h"
+#include "actions/export_handlers.h"
 #include "actions/not_built.h"
 #include "actions/project_lifecycle.h"
 #include "actions/surface_handlers.h"
@@ -243,7 +244,7 @@ void MainWindow::menu_file_save_dxf() {
     not_built(QStringLiteral("Сохранить DXF"), QStringLiteral("Save DXF"), QStringLiteral("保存 DXF"));
 }
 void MainWindow::menu_file_export() {
-    not_built(QStringLiteral("Экспорт"), QStringLiteral("Export"), QStringLiteral("導出"));
+    ::menu_file_export(*ctx_);
 }
 
 // ---- handlers that start canvas tools (the tools come with the canvas) ------------------------

@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QCloseEvent>
+#include <QDir>
 #include <QFile>
 #include <QFontMetrics>
 #include <QLabel>
@@ -559,7 +560,7 @@ TEST_F(WindowTest, StatusBarCoordinates) {
 
 TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
     build();
-    const char* fields[] = {"save_dxf_action",       "export_action",
+    const char* fields[] = {"save_dxf_action",
                             "settings_action",       "create_point_action",
                             "delete_point_action",   "edit_height_action",
                             "create_structural_action", "delete_structural_action",
@@ -580,6 +581,31 @@ TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
     w->menu("points_menu")->actions().last()->trigger();
     EXPECT_TRUE(w->statusBar()->currentMessage().contains("Удалить в контуре"));
     EXPECT_TRUE(boxes.empty());
+}
+
+TEST_F(WindowTest, ExportEntryWritesTheChosenFormat) {
+    build();
+    open_project_with_points(false);
+    std::vector<QString> filters;
+    QString start;
+    w->hooks.save_file_choice = [&](const QString&, const QString& dir, const QString& filter,
+                                    const QString&) {
+        start = dir;
+        filters.push_back(filter);
+        return SaveFileChoice{cwd.file("plan"), QStringLiteral("PDF (*.pdf)")};
+    };
+    act("export_action")->trigger();
+    ASSERT_EQ(filters.size(), 1u);
+    EXPECT_EQ(filters[0], QString("OBJ (*.obj);;GeoJSON (*.geojson);;PDF (*.pdf)"));
+    EXPECT_EQ(start, QDir(cwd.path()).filePath(QStringLiteral("Участок 7")));
+    const QString pdf = cwd.file("plan.pdf");
+    EXPECT_TRUE(QFile::exists(pdf));
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().icon, QMessageBox::Information);
+    EXPECT_EQ(boxes.back().title, QString("Экспорт"));
+    EXPECT_EQ(boxes.back().text.toStdString(), ("Файл успешно сохранён:\n" + pdf).toStdString());
+    EXPECT_EQ(boxes.back().format, Qt::PlainText);
+    EXPECT_FALSE(w->document().project_dirty);
 }
 
 TEST_F(WindowTest, ProjectPropertiesEntryOpensTheDialog) {
@@ -661,7 +687,7 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
         {"save_action", "box: Сохранение"},
         {"save_as_action", "file dialog"},
         {"save_dxf_action", "status: Функция пока недоступна: Сохранить DXF"},
-        {"export_action", "status: Функция пока недоступна: Экспорт"},
+        {"export_action", "box: Проект не открыт"},
         {"properties_action", "properties dialog"},
         {"exit_action", "quit"},
         {"load_txt_action", "box: Проект не открыт"},
