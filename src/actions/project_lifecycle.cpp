@@ -353,7 +353,6 @@ void open_project(AppContext& ctx) {
                            tr3(shell, "Проект успешно загружен:\n%1\nТочек: %2\nКонтуров: %3",
                                "Project loaded successfully:\n%1\nPoints: %2\nContours: %3",
                                "項目已成功加載：\n%1\n點數：%2\n等高線：%3")
-                               .arg(QFileInfo(path).fileName())
-                               .arg(d.points.size())
-                               .arg(d.completed_contours.size()));
+                               .arg(QFileInfo(path).fileName(), QString::number(d.points.size()),
+                                    QString::number(d.completed_contours.size())));
 }

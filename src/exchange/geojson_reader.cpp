@@ -1,5 +1,6 @@
 #include "exchange/geojson_reader.h"
 
+#include "core/support/error_repr.h"
 #include "core/support/numbers.h"
 
 #include <nlohmann/json.hpp>
@@ -33,6 +34,41 @@ struct Position {
         if (count < UINT32_MAX)
             ++count;
     }
+};
+
+// A position that can become a point: east, north and the height when it has one.
+struct Candidate {
+    double east = 0.0, north = 0.0, height = 0.0;
+    bool has_height = false;
+};
+
+// The position a point is made from, when the position is one: an array of at least two
+// numbers, the third (if any) a number or null.
+std::optional<Candidate> candidate_of(const Position& p) {
+    if (!p.is_array || p.count < 2)
+        return std::nullopt;
+    if (p.members[0].kind != Member::Number || p.members[1].kind != Member::Number)
+        return std::nullopt;
+    Candidate c{p.members[0].value, p.members[1].value, 0.0, false};
+    if (p.count >= 3 && p.members[2].kind != Member::Null) {
+        if (p.members[2].kind != Member::Number)
+            return std::nullopt;
+        c.height = p.members[2].value;
+        c.has_height = true;
+    }
+    return c;
+}
+
+// The geometry being read. Its members come in any order, so the positions are kept
+// while the type is unknown, but only those that can become points and in their compact
+// form: the memory they take is what the points themselves will need.
+struct GeometryState {
+    std::string type;
+    bool has_coordinates = false;
+    bool coordinates_is_array = false;
+    Position single;                     // the coordinates as one position (Point)
+    Position item;                       // the position of coordinates being read
+    std::vector<Candidate> candidates;   // the coordinates' positions (MultiPoint)
 };
 
 // What a value means, given where it stands.
@@ -118,20 +154,11 @@ public:
         const auto bracket = what.find("] ");
         if (what.rfind("[json.exception", 0) == 0 && bracket != std::string::npos)
             what = what.substr(bracket + 2);
-        syntax_error = what;
+        syntax_error = shorten_parser_message(what);
         return false;
     }
 
 private:
-    // The geometry being read.
-    struct Geometry {
-        std::string type;
-        bool has_coordinates = false;
-        bool coordinates_is_array = false;
-        Position single;                 // the coordinates as one position (Point)
-        std::vector<Position> items;     // the coordinates as positions (MultiPoint)
-    };
-
     void structure(const std::string& message) {
         if (structure_error.empty())
             structure_error = message;
@@ -175,6 +202,8 @@ private:
                 root_type = text ? *text : std::string();
             } else if (geometry_) {
                 geometry_->type = text ? *text : std::string();
+                if (!keep_items())
+                    std::vector<Candidate>().swap(geometry_->candidates);
             }
             break;
         case Role::Coordinates:
@@ -184,18 +213,12 @@ private:
             }
             break;
         case Role::CoordinateItem:
-            if (geometry_) {
-                geometry_->single.add(m);
-                if (keep_items()) {
-                    Position p;
-                    p.is_array = false;
-                    geometry_->items.push_back(p);
-                }
-            }
+            if (geometry_)
+                geometry_->single.add(m);  // a bare number is no position of a MultiPoint
             break;
         case Role::PositionMember:
-            if (geometry_ && keep_items() && !geometry_->items.empty())
-                geometry_->items.back().add(m);
+            if (geometry_)
+                geometry_->item.add(m);
             break;
         default:
             break;
@@ -243,7 +266,7 @@ private:
                 geometry_->has_coordinates = true;
                 geometry_->coordinates_is_array = !is_object;
                 geometry_->single = Position{};
-                geometry_->items.clear();
+                geometry_->candidates.clear();
             }
             if (is_object)
                 role = Role::Ignored;
@@ -251,18 +274,14 @@ private:
         case Role::CoordinateItem:
             if (geometry_) {
                 geometry_->single.add(Member{});
-                if (keep_items()) {
-                    Position p;
-                    p.is_array = !is_object;
-                    geometry_->items.push_back(p);
-                }
+                geometry_->item = Position{};
             }
             if (is_object)
                 role = Role::Ignored;
             break;
         case Role::PositionMember:
-            if (geometry_ && keep_items() && !geometry_->items.empty())
-                geometry_->items.back().add(Member{});
+            if (geometry_)
+                geometry_->item.add(Member{});
             role = Role::Ignored;
             break;
         case Role::GeometryType:
@@ -283,6 +302,9 @@ private:
     bool close() {
         const Frame f = stack_.back();
         stack_.pop_back();
+        if (f.role == Role::CoordinateItem && geometry_ && keep_items())
+            if (const auto c = candidate_of(geometry_->item))
+                geometry_->candidates.push_back(*c);
         if (f.role == Role::Geometry && geometry_) {
             finish_geometry(*geometry_);
             geometry_.reset();
@@ -295,45 +317,33 @@ private:
         return geometry_->type.empty() || geometry_->type == "MultiPoint";
     }
 
-    void add_position(const Position& p) {
-        if (!p.is_array || p.count < 2)
-            return;
-        if (p.members[0].kind != Member::Number || p.members[1].kind != Member::Number)
-            return;
-        double height = 0.0;
-        bool has_height = false;
-        if (p.count >= 3 && p.members[2].kind != Member::Null) {
-            if (p.members[2].kind != Member::Number)
-                return;
-            height = p.members[2].value;
-            has_height = true;
-        }
+    void add_point(const Candidate& c) {
         const long long name = static_cast<long long>(current_count_) + 1 +
                                static_cast<long long>(points.size());
-        points.push_back(make_point(QString::number(name), p.members[1].value,
-                                    p.members[0].value, height));
-        if (has_height)
+        points.push_back(make_point(QString::number(name), c.north, c.east, c.height));
+        if (c.has_height)
             ++with_height;
     }
 
-    void finish_geometry(const Geometry& g) {
+    void finish_geometry(const GeometryState& g) {
         if (g.type == "Point") {
             if (g.has_coordinates && g.coordinates_is_array)
-                add_position(g.single);
+                if (const auto c = candidate_of(g.single))
+                    add_point(*c);
         } else if (g.type == "MultiPoint") {
             if (!g.has_coordinates)
                 structure("a MultiPoint geometry without \"coordinates\"");
             else if (!g.coordinates_is_array)
                 structure("the \"coordinates\" of a MultiPoint geometry are not an array");
             else
-                for (const Position& p : g.items)
-                    add_position(p);
+                for (const Candidate& c : g.candidates)
+                    add_point(c);
         }
     }
 
     const int current_count_;
     std::vector<Frame> stack_;
-    std::optional<Geometry> geometry_;
+    std::optional<GeometryState> geometry_;
     int feature_index_ = 0;
 };
 
@@ -342,7 +352,7 @@ bool run(Handler& handler, const QByteArray& bytes) {
         return json::sax_parse(bytes.constData(), bytes.constData() + bytes.size(), &handler);
     } catch (const std::exception& e) {
         if (handler.syntax_error.empty())
-            handler.syntax_error = e.what();
+            handler.syntax_error = shorten_parser_message(e.what());
         return false;
     }
 }

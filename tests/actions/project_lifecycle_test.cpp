@@ -284,6 +284,19 @@ TEST(Open, ReplacesTheDocumentAndResetsWhatWasThere) {
     EXPECT_EQ(info[0].text, QStringLiteral("Проект успешно загружен:\nФайл.json\nТочек: 3\nКонтуров: 1"));
 }
 
+// The file name goes into the box as it is, whatever placeholders it holds.
+TEST(Open, LoadCompleteBoxTakesTheFileNameAsItIs) {
+    Fixture f;
+    f.open_project_in(QStringLiteral("x%1 %2%3"));
+    ASSERT_TRUE(save_project(f.ctx));
+    Fixture g;
+    g.shell.open_file_names.push_back(f.project_file());
+    open_project(g.ctx);
+    const auto info = g.boxes("information");
+    ASSERT_EQ(info.size(), 1u);
+    EXPECT_EQ(info[0].text, QStringLiteral("Проект успешно загружен:\nx%1 %2%3.json\nТочек: 3\nКонтуров: 1"));
+}
+
 TEST(Open, ALoadErrorChangesNothing) {
     Fixture f;
     const QString path = f.cwd.file(QStringLiteral("bad.json"));
@@ -318,6 +331,23 @@ TEST(Open, ALoadErrorChangesNothing) {
     open_project(f.ctx);
     ASSERT_EQ(f.boxes("critical").size(), 2u);
     EXPECT_TRUE(f.boxes("critical")[1].text.contains(QStringLiteral("non-finite")));
+
+    // A name nested 100,000 levels deep is refused, not followed down the stack; a broken
+    // text of a megabyte is quoted by its first characters only.
+    const QByteArray deep(100000, '[');
+    const QByteArray broken = R"({"graphics": {"points": [{"name": ")" + QByteArray(1 << 20, 'x');
+    for (const QByteArray& text : {R"({"project_info": {"name": )" + deep, broken}) {
+        write_text(path, text);
+        f.shell.open_file_names.push_back(path);
+        open_project(f.ctx);
+        const auto boxes = f.boxes("critical");
+        EXPECT_EQ(boxes.back().title, QStringLiteral("Ошибка загрузки"));
+        EXPECT_LT(boxes.back().text.size(), 400) << boxes.back().text.left(400).toStdString();
+    }
+    EXPECT_TRUE(f.boxes("critical")[2].text.contains(QStringLiteral("nests deeper than 128 levels")));
+    ASSERT_EQ(f.doc.points.size(), 1u);
+    EXPECT_EQ(f.doc.points[0]->name, QStringLiteral("keep"));
+    EXPECT_EQ(f.doc.points.generation(), generation);
 }
 
 TEST(Open, ClosesAnOpenProjectFirst) {

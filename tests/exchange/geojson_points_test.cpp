@@ -60,6 +60,31 @@ TEST(GeoJsonPoints, WhatGivesNothingAndWhatIsSkipped) {
     }
 }
 
+// The members of a geometry come in any order: coordinates read before their type keep
+// only the positions that can become points, and give them only to a MultiPoint.
+TEST(GeoJsonPoints, CoordinatesBeforeTheirType) {
+    const char* positions = R"([[1, 2], 7, [3, 4, 5], [[1, 2]], [1, "x"], {"a": 1}, [6, 7, null], "8"])";
+    struct Case { std::string geometry; std::vector<double> easts; };
+    const Case cases[] = {
+        {std::string(R"({"coordinates": )") + positions + R"(, "type": "MultiPoint"})", {1, 3, 6}},
+        {std::string(R"({"coordinates": )") + positions + R"(, "type": "LineString"})", {}},
+        {std::string(R"({"coordinates": )") + positions + R"(, "type": "Point"})", {}},
+        {std::string(R"({"coordinates": )") + positions + "}", {}},
+        {R"({"coordinates": [9, 8, 7], "type": "Point"})", {9}},
+        {R"({"coordinates": [9, 8, 7], "type": "MultiPoint"})", {}},
+        {std::string(R"({"coordinates": [[0, 0]], "coordinates": )") + positions + R"(, "type": "MultiPoint"})",
+         {1, 3, 6}},
+    };
+    for (const Case& c : cases) {
+        const QByteArray json = QByteArray(R"({"features": [{"geometry": )") + c.geometry.c_str() + "}]}";
+        const PointReadResult r = read_geojson_points(json, 0);
+        ASSERT_TRUE(r.ok) << c.geometry << "\n" << r.error.toStdString();
+        ASSERT_EQ(r.points.size(), c.easts.size()) << c.geometry;
+        for (std::size_t i = 0; i < c.easts.size(); ++i)
+            EXPECT_EQ(r.points[i]->east, c.easts[i]) << c.geometry;
+    }
+}
+
 TEST(GeoJsonPoints, FailuresAddNothing) {
     struct Case { const char* json; bool not_geojson; const char* message; };
     const Case cases[] = {
@@ -89,6 +114,20 @@ TEST(GeoJsonPoints, FailuresAddNothing) {
         EXPECT_EQ(r.not_geojson, c.not_geojson) << c.json;
         EXPECT_TRUE(r.error.contains(QString::fromUtf8(c.message)))
             << c.json << "\n" << r.error.toStdString();
+    }
+}
+
+// A megabyte of a broken text or number is quoted by its first characters only.
+TEST(GeoJsonPoints, ErrorTextsQuoteOnlyTheStartOfTheInput) {
+    const QByteArray word(1 << 20, 'x');
+    for (const QByteArray& json : {QByteArray(R"({"features": [{"geometry": {"type": ")") + word,
+                                   QByteArray(R"({"features": [{"geometry": {"coordinates": [1)") + word,
+                                   QByteArray(R"({"features": [)") + QByteArray(1 << 20, '9') + "]}",
+                                   QByteArray(R"({"features": [tru)") + word}) {
+        const PointReadResult r = read_geojson_points(json, 0);
+        EXPECT_FALSE(r.ok);
+        EXPECT_FALSE(r.error.isEmpty());
+        EXPECT_LT(r.error.size(), 300) << r.error.left(300).toStdString();
     }
 }
 

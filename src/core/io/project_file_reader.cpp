@@ -1,5 +1,6 @@
 #include "core/io/project_file_reader.h"
 
+#include "core/support/error_repr.h"
 #include "core/support/numbers.h"
 
 #include <QDir>
@@ -49,7 +50,7 @@ double number_from_token(const std::string& token) {
         v = parse_number(t.data(), t.data() + t.size());
     }
     if (!v)
-        fail("number out of range: " + token);
+        fail("number out of range: " + message_excerpt(token));
     return *v;
 }
 
@@ -74,10 +75,11 @@ double json_number(const json& v) {
 }
 
 std::string describe(const json& v) {
+    if (v.is_string())  // cut before it is quoted: the text may be huge
+        return json(message_excerpt(v.get_ref<const std::string&>(), 57))
+            .dump(-1, ' ', false, json::error_handler_t::replace);
     std::string s = v.dump(-1, ' ', false, json::error_handler_t::replace);
-    if (s.size() > 60)
-        s = s.substr(0, 57) + "...";
-    return s;
+    return message_excerpt(s, 57);
 }
 
 // Where a record sits in the file, put into words only when an error names it.
@@ -109,7 +111,7 @@ struct Where {
 double text_to_double(const std::string& s, const Where& where, const char* key) {
     const auto d = parse_number(s.data(), s.data() + s.size());
     if (!d)
-        fail(where.str(key) + ": could not convert string to float: '" + s + "'");
+        fail(where.str(key) + ": could not convert string to float: '" + message_excerpt(s) + "'");
     return *d;
 }
 
@@ -352,58 +354,63 @@ bool is_guarded(Member m) {
 }
 
 // Links boundary vertices to the first file point within 0.001 m (strictly) in north and
-// east, through a sorted cell index instead of a scan of all points per vertex.
+// east, through a sorted cell index instead of a scan of all points per vertex. Points too
+// far out for a cell number (beyond 1e15 m) are kept in north order beside it, so one
+// such point does not turn every lookup into a scan.
 class PositionIndex {
 public:
-    PositionIndex(const std::vector<PointPtr>& points, std::size_t count) : points_(points), count_(count) {
-        for (std::size_t i = 0; i < count; ++i)
-            if (std::fabs(points[i]->north) > kMaxIndexed || std::fabs(points[i]->east) > kMaxIndexed)
-                linear_ = true;
-        if (linear_)
-            return;
+    PositionIndex(const std::vector<PointPtr>& points, std::size_t count) : points_(points) {
         cells_.reserve(count);
-        for (std::size_t i = 0; i < count; ++i)
-            cells_.emplace_back(cell(points[i]->north), cell(points[i]->east), static_cast<std::uint32_t>(i));
+        for (std::size_t i = 0; i < count; ++i) {
+            const Point& p = *points[i];
+            if (!std::isfinite(p.north) || !std::isfinite(p.east))
+                continue;  // never within a millimetre of anything
+            if (std::fabs(p.north) <= kMaxCelled && std::fabs(p.east) <= kMaxCelled)
+                cells_.emplace_back(cell(p.north), cell(p.east), static_cast<std::uint32_t>(i));
+            else
+                far_.emplace_back(p.north, static_cast<std::uint32_t>(i));
+        }
         std::sort(cells_.begin(), cells_.end());
+        std::sort(far_.begin(), far_.end());
     }
 
     PointPtr find(double north, double east) const {
-        if (linear_ || !std::isfinite(north) || !std::isfinite(east) ||
-            std::fabs(north) > kMaxIndexed || std::fabs(east) > kMaxIndexed) {
-            for (std::size_t i = 0; i < count_; ++i)
-                if (near(*points_[i], north, east))
-                    return points_[i];
+        if (!std::isfinite(north) || !std::isfinite(east))
             return nullptr;
-        }
-        const std::int64_t cn = cell(north), ce = cell(east);
         std::size_t best = std::numeric_limits<std::size_t>::max();
-        for (std::int64_t dn = -1; dn <= 1; ++dn)
-            for (std::int64_t de = -1; de <= 1; ++de) {
-                const auto lo = std::lower_bound(cells_.begin(), cells_.end(),
-                                                 Cell{cn + dn, ce + de, 0});
-                for (auto it = lo; it != cells_.end() && std::get<0>(*it) == cn + dn &&
-                                   std::get<1>(*it) == ce + de;
-                     ++it) {
-                    const std::size_t i = std::get<2>(*it);
-                    if (i < best && near(*points_[i], north, east))
-                        best = i;
+        if (std::fabs(north) <= kMaxCelled + 1.0 && std::fabs(east) <= kMaxCelled + 1.0) {
+            const std::int64_t cn = cell(north), ce = cell(east);
+            for (std::int64_t dn = -1; dn <= 1; ++dn)
+                for (std::int64_t de = -1; de <= 1; ++de) {
+                    const auto lo = std::lower_bound(cells_.begin(), cells_.end(),
+                                                     Cell{cn + dn, ce + de, 0});
+                    for (auto it = lo; it != cells_.end() && std::get<0>(*it) == cn + dn &&
+                                       std::get<1>(*it) == ce + de;
+                         ++it) {
+                        const std::size_t i = std::get<2>(*it);
+                        if (i < best && near(*points_[i], north, east))
+                            best = i;
+                    }
                 }
-            }
+        }
+        for (auto it = std::lower_bound(far_.begin(), far_.end(), std::make_pair(north - 0.001, std::uint32_t(0)));
+             it != far_.end() && it->first <= north + 0.001; ++it)
+            if (it->second < best && near(*points_[it->second], north, east))
+                best = it->second;
         return best == std::numeric_limits<std::size_t>::max() ? nullptr : points_[best];
     }
 
 private:
     using Cell = std::tuple<std::int64_t, std::int64_t, std::uint32_t>;
     static constexpr double kCell = 0.004;
-    static constexpr double kMaxIndexed = 1e12;
+    static constexpr double kMaxCelled = 1e15;  // cell numbers stay far inside 64 bits
     static std::int64_t cell(double v) { return static_cast<std::int64_t>(std::floor(v / kCell)); }
     static bool near(const Point& p, double north, double east) {
         return std::fabs(p.north - north) < 0.001 && std::fabs(p.east - east) < 0.001;
     }
     const std::vector<PointPtr>& points_;
-    std::size_t count_;
-    bool linear_ = false;
     std::vector<Cell> cells_;
+    std::vector<std::pair<double, std::uint32_t>> far_;  // (north, index), sorted
 };
 
 // Turns the records of a project file into ProjectFileData, in the order the
@@ -453,37 +460,52 @@ public:
         fail(std::string("graphics.") + member_name(m) + " is not an array");
     }
 
+    // The links need points first, then boundaries and triangles, then structural lines,
+    // whatever order the file lists them in: records that come too early wait here.
     void array_end(Member m) {
-        if (m == Member::Points) {
-            points_done_ = true;
-            d_.file_points = d_.points.size();
+        if (m == Member::Points)
+            points_end();
+        if (m == Member::Triangles) {
+            triangles_ended_ = true;
+            if (points_done_)
+                triangles_end();
         }
-        if (m == Member::Triangles)
-            triangles_done_ = true;
     }
 
     void finish() {
         if (!points_done_)
-            d_.file_points = d_.points.size();
-        points_done_ = triangles_done_ = true;
-        std::size_t i = 0;
-        for (const json& r : deferred_boundaries_)
-            add_boundary(r, i++);
-        i = 0;
-        for (const json& r : deferred_triangles_)
-            add_triangle(r, i++);
-        i = 0;
-        for (const json& r : deferred_lines_)
-            add_structural_line(r, i++);
-        deferred_boundaries_.clear();
-        deferred_triangles_.clear();
-        deferred_lines_.clear();
+            points_end();
+        if (!triangles_done_)
+            triangles_end();
         if (grid_failed_)
             d_.grid_nodes.clear();
         names_.clear();
     }
 
 private:
+    void points_end() {
+        points_done_ = true;
+        d_.file_points = d_.points.size();
+        std::size_t i = 0;
+        for (const json& r : deferred_boundaries_)
+            add_boundary(r, i++);
+        i = 0;
+        for (const json& r : deferred_triangles_)
+            add_triangle(r, i++);
+        std::vector<json>().swap(deferred_boundaries_);
+        std::vector<json>().swap(deferred_triangles_);
+        if (triangles_ended_)
+            triangles_end();
+    }
+
+    void triangles_end() {
+        triangles_done_ = true;
+        std::size_t i = 0;
+        for (const json& r : deferred_lines_)
+            add_structural_line(r, i++);
+        std::vector<json>().swap(deferred_lines_);
+    }
+
     // The first point of the name from now on; returns the entry (the first point of it).
     const PointPtr& remember(const std::string& name, const PointPtr& p) {
         return names_.try_emplace(name, p).first->second;
@@ -735,7 +757,8 @@ private:
     bool failed_[static_cast<int>(Member::Count)] = {};
     bool grid_failed_ = false;
     bool points_done_ = false;
-    bool triangles_done_ = false;
+    bool triangles_ended_ = false;  // the file's tin_triangles array is closed
+    bool triangles_done_ = false;   // ... and each of its records is linked
     std::vector<json> deferred_boundaries_, deferred_triangles_, deferred_lines_;
 };
 
@@ -821,10 +844,10 @@ public:
     }
     bool binary(json::binary_t&) { return scalar(json()); }
 
-    bool start_object(std::size_t) { return open(true); }
-    bool start_array(std::size_t) { return open(false); }
-    bool end_object() { return close(); }
-    bool end_array() { return close(); }
+    bool start_object(std::size_t) { return nest() && open(true); }
+    bool start_array(std::size_t) { return nest() && open(false); }
+    bool end_object() { --nesting_; return close(); }
+    bool end_array() { --nesting_; return close(); }
 
     bool key(std::string& k) {
         if (mode_ == Mode::FastPoint || mode_ == Mode::FastTriangle) {
@@ -843,7 +866,7 @@ public:
                 graphics_key_ = k;
                 Member m;
                 if (find_member(k, m) && !seen_.insert(k).second)
-                    fail("graphics." + k + " appears twice");
+                    fail("graphics." + message_excerpt(k) + " appears twice");
             }
         }
         return true;
@@ -868,10 +891,18 @@ public:
             fail("the file holds a non-finite number (NaN or Infinity)" +
                  (location.empty() ? std::string() : " " + location) +
                  "; only finite numbers are accepted");
-        fail(where);
+        fail(shorten_parser_message(where));
     }
 
 private:
+    // A value nested deeper than any record needs is refused before it is built: copying,
+    // printing or freeing it would recurse once per level.
+    bool nest() {
+        if (++nesting_ > kMaxProjectNesting)
+            fail("the file nests deeper than " + std::to_string(kMaxProjectNesting) + " levels");
+        return true;
+    }
+
     // FastPoint and FastTriangle take the records of the two big lists straight into
     // their fields, without building a tree for each.
     enum class Mode { Normal, Build, Skip, FastPoint, FastTriangle };
@@ -1095,6 +1126,7 @@ private:
     Target target_ = Target::Record;
     int depth_ = 0;
     int skip_depth_ = 0;
+    int nesting_ = 0;
     std::string root_key_, graphics_key_;
     Member member_ = Member::Points, array_member_ = Member::Points;
     bool graphics_seen_ = false;
@@ -1242,7 +1274,7 @@ ProjectFileData read_compacted(CompactingStreamBuf& buf, const QString& file_fol
     } catch (const std::bad_alloc&) {
         throw ProjectLoadError("not enough memory to load the file");
     } catch (const std::exception& e) {
-        throw ProjectLoadError(e.what());
+        throw ProjectLoadError(shorten_parser_message(e.what()));
     }
     return data;
 }

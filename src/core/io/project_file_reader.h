@@ -14,6 +14,9 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Deepest nesting of arrays and objects a project file may have (its records need 7).
+constexpr int kMaxProjectNesting = 128;
+
 // Everything a project file holds, read into fresh records. Nothing here is linked to
 // the current document: Open replaces the document with it only when the whole file
 // was read.

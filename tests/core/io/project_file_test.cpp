@@ -13,9 +13,11 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <map>
 #include <sstream>
 
 using namespace golden_project;
@@ -239,6 +241,55 @@ TEST(ProjectReader, RefusedContent) {
     }
 }
 
+// A value nested far deeper than any record (100,000 levels) anywhere in the file is
+// refused with a message; copying, printing or freeing it would have recursed per level.
+TEST(ProjectReader, NestingBeyondTheCapIsRefused) {
+    const std::string deep = std::string(100000, '[') + std::string(100000, ']');
+    const std::string cap = "the file nests deeper than 128 levels";
+    // The records of the two big lists are read field by field: a nested name is refused
+    // at its first level there.
+    const std::string not_text = "graphics.tin_triangles[0].point_a[0].name is not a text";
+    const std::vector<std::pair<std::string, std::string>> files = {
+        {R"({"project_info": {"name": )" + deep + "}}", cap},
+        {R"({"graphics": {"contours": [{"points": [{"north": 1, "east": 1, "name": )" + deep + "}]}]}}", cap},
+        {R"({"graphics": {"contour_lines": [{"polylines": [)" + deep + "]}]}}", cap},
+        {R"({"graphics": {"forest_areas": [{"contour": )" + deep + "}]}}", cap},
+        {R"({"graphics": {"points": [{"name": "a"}], "tin_triangles": [{"point_a": {"name": )" + deep + "}}]}}",
+         not_text},
+        {R"({"graphics": {"tin_triangles": [{"point_a": {"name": )" + deep + R"(}}], "points": []}})", cap},
+        {R"({"unknown": )" + deep + "}", cap},
+    };
+    for (const auto& [text, error] : files)
+        EXPECT_EQ(load_error(text), error) << text.substr(0, 60);
+    // The deepest nesting a record needs, and far more, still reads.
+    const std::string ok = R"({"graphics": {"grid_nodes": [)" + std::string(100, '[') + std::string(100, ']') +
+                           R"(], "contour_lines": [{"polylines": [[[1, 2]]]}]}})";
+    EXPECT_EQ(load_error(ok), "");
+}
+
+// Outside text quoted in an error is cut to its first characters: a megabyte of a broken
+// text, a number or a key gives a message of a line.
+TEST(ProjectReader, ErrorTextsQuoteOnlyTheStartOfTheInput) {
+    const std::string big(1 << 20, '7');
+    const std::string word(1 << 20, 'x');
+    const std::vector<std::string> files = {
+        R"({"graphics": {"points": [{"name": ")" + word,                      // unterminated text
+        R"({"graphics": {"points": [{"north": )" + big + "}]}}",              // number out of range
+        R"({"graphics": {"points": [{"north": ")" + word + R"("}]}})",        // not a number
+        R"({"graphics": {"contours": [{"points": [{"north": ")" + word + R"("}]}]}})",
+        R"({"graphics": {"points": [{"north": 1)" + word + "}]}}",            // broken number
+        R"({"project_info": {"name": 5, "x": ")" + word + R"("}, "graphics": {}})",
+        R"({"project_info": {"survey_scale": [")" + word + R"("]}})",
+    };
+    for (const std::string& text : files) {
+        const std::string error = load_error(text);
+        EXPECT_FALSE(error.empty());
+        EXPECT_LT(error.size(), 300u) << error.substr(0, 300);
+    }
+    EXPECT_NE(load_error(files[1]).find("number overflow parsing '7777777777777777777777777777777777777777...'"),
+              std::string::npos);
+}
+
 TEST(ProjectReader, BoundaryVerticesLinkStrictlyWithinAMillimetre) {
     const ProjectFileData d = read_string(R"({"graphics": {
         "points": [{"name": "far", "north": 50.0, "east": 50.0},
@@ -291,6 +342,82 @@ TEST(ProjectReader, TrianglesAndStructuralLinesLinkToTheFirstPointOfTheName) {
     EXPECT_EQ(std::find(d.points.begin(), d.points.end(), l.base[1]), d.points.end());
     EXPECT_EQ(l.generated[0], d.points[3]);  // listed among the points: kept once
     EXPECT_EQ(l.generated[1], d.points[0]);
+}
+
+// Whatever order graphics lists its members in, the links come out as with points first,
+// then boundaries and triangles, then structural lines: a triangle vertex missing from the
+// points ("G", "T") is appended with the triangle's own record, a generated point of the
+// same name links to it, and a base vertex "T" finds it among the points.
+TEST(ProjectReader, LinksDoNotDependOnTheMemberOrder) {
+    const std::map<std::string, std::string> members = {
+        {"points", R"("points": [{"name": "A", "north": 1, "east": 1, "height": 1},
+                                 {"name": "B", "north": 2, "east": 1, "height": 2},
+                                 {"name": "C", "north": 2, "east": 2, "height": 3}])"},
+        {"contours", R"("contours": [{"points": [{"north": 1, "east": 1}, {"north": 2.0004, "east": 1},
+                                                 {"north": 9, "east": 9, "name": "own"}]}])"},
+        {"tin_triangles", R"("tin_triangles": [
+             {"point_a": {"name": "A"}, "point_b": {"name": "B"},
+              "point_c": {"name": "G", "north": 50, "east": 5, "height": 7}},
+             {"point_a": {"name": "A"}, "point_b": {"name": "T", "north": 60, "east": 6, "height": 8},
+              "point_c": {"name": "C"}}])"},
+        {"structural_lines", R"("structural_lines": [
+             {"base": [{"name": "A"}, {"name": "T", "north": -1}],
+              "generated": [{"name": "G", "north": 99, "east": 9, "height": 1},
+                            {"name": "SL_1_0_2", "north": 3, "east": 3, "height": 3}]}])"},
+    };
+    // Each record as text: the point's fields, and where it sits in points (or "out").
+    const auto describe_data = [](const ProjectFileData& d) {
+        std::ostringstream out;
+        const auto where = [&](const PointPtr& p) {
+            const auto it = std::find(d.points.begin(), d.points.end(), p);
+            std::ostringstream s;
+            s << p->name.toStdString() << "(" << p->north << "," << p->east << "," << p->height << ")@";
+            if (it == d.points.end())
+                s << "out";
+            else
+                s << (it - d.points.begin());
+            return s.str();
+        };
+        for (const PointPtr& p : d.points)
+            out << where(p) << " ";
+        out << "| file " << d.file_points << " appended " << d.appended_triangle_vertices << " |";
+        for (const SurfaceBoundary& b : d.boundaries)
+            for (const PointPtr& p : b)
+                out << " " << where(p);
+        out << " |";
+        for (const TinTriangle& t : d.triangles)
+            for (const PointPtr& p : t)
+                out << " " << where(p);
+        out << " |";
+        for (const StructuralLine& l : d.structural_lines) {
+            for (const PointPtr& p : l.base)
+                out << " base " << where(p);
+            for (const PointPtr& p : l.generated)
+                out << " gen " << where(p);
+        }
+        return out.str();
+    };
+    std::vector<std::string> order = {"points", "contours", "tin_triangles", "structural_lines"};
+    const auto file_of = [&](const std::vector<std::string>& o) {
+        std::string text = R"({"graphics": {)";
+        for (std::size_t i = 0; i < o.size(); ++i)
+            text += (i ? ", " : "") + members.at(o[i]);
+        return text + "}}";
+    };
+    const std::string expected = describe_data(read_string(file_of(order)));
+    EXPECT_EQ(expected,
+              "A(1,1,1)@0 B(2,1,2)@1 C(2,2,3)@2 G(50,5,7)@3 T(60,6,8)@4 SL_1_0_2(3,3,3)@5 "
+              "| file 3 appended 2 | A(1,1,1)@0 B(2,1,2)@1 own(9,9,0)@out "
+              "| A(1,1,1)@0 B(2,1,2)@1 G(50,5,7)@3 A(1,1,1)@0 T(60,6,8)@4 C(2,2,3)@2 "
+              "| base A(1,1,1)@0 base T(60,6,8)@4 gen G(50,5,7)@3 gen SL_1_0_2(3,3,3)@5");
+    std::sort(order.begin(), order.end());
+    int permutations = 0;
+    do {
+        EXPECT_EQ(describe_data(read_string(file_of(order))), expected)
+            << order[0] << " " << order[1] << " " << order[2] << " " << order[3];
+        ++permutations;
+    } while (std::next_permutation(order.begin(), order.end()));
+    EXPECT_EQ(permutations, 24);
 }
 
 TEST(ProjectReader, PointAndTriangleRecordsOfEveryValueForm) {
@@ -459,45 +586,55 @@ TEST(AutosaveSnapshot, MemberOrderAndCreatedStamp) {
 
 TEST(ProjectReader, BoundaryLinksMatchAScanOverThePoints) {
     // Dense points (0.0007 m apart) so that several lie within a millimetre of a vertex;
-    // the link must be the first of them in the points, as a plain scan finds it.
-    std::string text = R"({"graphics": {"points": [)";
-    std::vector<std::pair<double, double>> pts;
-    unsigned seed = 12345;
-    auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) % 1000; };
-    for (int i = 0; i < 400; ++i) {
-        const double n = 5432100.0 + 0.0007 * static_cast<double>(next() % 40);
-        const double e = 412300.0 + 0.0007 * static_cast<double>(next() % 40);
-        pts.emplace_back(n, e);
-        text += (i ? "," : "") + std::string(R"({"name": "p", "north": )") + format_shortest(n) +
-                R"(, "east": )" + format_shortest(e) + "}";
-    }
-    text += R"(], "contours": [{"points": [)";
-    std::vector<std::pair<double, double>> verts;
-    for (int i = 0; i < 300; ++i) {
-        const double n = 5432100.0 + 0.00005 * static_cast<double>(next() % 600);
-        const double e = 412300.0 + 0.00005 * static_cast<double>(next() % 600);
-        verts.emplace_back(n, e);
-        text += (i ? "," : "") + std::string(R"({"north": )") + format_shortest(n) +
-                R"(, "east": )" + format_shortest(e) + "}";
-    }
-    text += "]}]}}";
-    const ProjectFileData d = read_string(text);
-    ASSERT_EQ(d.boundaries.size(), 1u);
-    int linked = 0;
-    for (std::size_t v = 0; v < verts.size(); ++v) {
-        PointPtr expected;
-        for (std::size_t i = 0; i < pts.size() && !expected; ++i)
-            if (std::fabs(pts[i].first - verts[v].first) < 0.001 &&
-                std::fabs(pts[i].second - verts[v].second) < 0.001)
-                expected = d.points[i];
-        if (expected) {
-            ++linked;
-            EXPECT_EQ(d.boundaries[0][v], expected) << v;
-        } else {
-            EXPECT_EQ(std::find(d.points.begin(), d.points.end(), d.boundaries[0][v]), d.points.end()) << v;
+    // the link must be the first of them in the points, as a plain scan finds it. Each
+    // file mixes a survey site with a second one: as near, beyond 1e12 m (where the cell
+    // index once switched itself off) and beyond 1e15 m.
+    struct Site { double north, east; };
+    const Site home{5432100.0, 412300.0};
+    for (const Site& other : {Site{5432500.0, 412300.0}, Site{3e12, -412300.0}, Site{-4e16, 7e15},
+                              Site{2e15, 0.5}}) {
+        std::string text = R"({"graphics": {"points": [)";
+        std::vector<std::pair<double, double>> pts;
+        unsigned seed = 12345;
+        auto next = [&seed] { seed = seed * 1103515245u + 12345u; return (seed >> 8) % 1000; };
+        for (int i = 0; i < 400; ++i) {
+            const Site& at = i % 3 ? home : other;
+            const double n = at.north + 0.0007 * static_cast<double>(next() % 40);
+            const double e = at.east + 0.0007 * static_cast<double>(next() % 40);
+            pts.emplace_back(n, e);
+            text += (i ? "," : "") + std::string(R"({"name": "p", "north": )") + format_shortest(n) +
+                    R"(, "east": )" + format_shortest(e) + "}";
         }
+        text += R"(], "contours": [{"points": [)";
+        std::vector<std::pair<double, double>> verts;
+        for (int i = 0; i < 300; ++i) {
+            const Site& at = i % 2 ? home : other;
+            const double n = at.north + 0.00005 * static_cast<double>(next() % 600);
+            const double e = at.east + 0.00005 * static_cast<double>(next() % 600);
+            verts.emplace_back(n, e);
+            text += (i ? "," : "") + std::string(R"({"north": )") + format_shortest(n) +
+                    R"(, "east": )" + format_shortest(e) + "}";
+        }
+        text += "]}]}}";
+        const ProjectFileData d = read_string(text);
+        ASSERT_EQ(d.boundaries.size(), 1u);
+        int linked = 0;
+        for (std::size_t v = 0; v < verts.size(); ++v) {
+            PointPtr expected;
+            for (std::size_t i = 0; i < pts.size() && !expected; ++i)
+                if (std::fabs(pts[i].first - verts[v].first) < 0.001 &&
+                    std::fabs(pts[i].second - verts[v].second) < 0.001)
+                    expected = d.points[i];
+            if (expected) {
+                ++linked;
+                EXPECT_EQ(d.boundaries[0][v], expected) << other.north << " " << v;
+            } else {
+                EXPECT_EQ(std::find(d.points.begin(), d.points.end(), d.boundaries[0][v]), d.points.end())
+                    << other.north << " " << v;
+            }
+        }
+        EXPECT_GT(linked, 100) << other.north;
     }
-    EXPECT_GT(linked, 100);
 }
 
 TEST(ProjectReader, BlanksInsideTextsSurviveAcrossReadBlocks) {
