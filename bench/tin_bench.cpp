@@ -1,6 +1,9 @@
 // TIN build benchmark: loads points (a points file or synthetic ones), makes the automatic
 // boundary and runs the same build as Surface > Build/Rebuild TIN surface, without a window.
-// Prints one JSON line per build with the counts and the times in milliseconds.
+// Prints one JSON line per build with the counts, the times in milliseconds and the peak
+// memory so far. The Qhull gate runs on its own thread; "overlapped" is the work done on the
+// build's thread meanwhile (triangulate, contours, grid), "wait" the time it then waited for
+// the gate's verdict and "tail" the time from the verdict to the stored command.
 //
 //   tin_bench INPUT [--interval X] [--step T] [--scale D] [--repeat K]
 //             [--dump-contours FILE.json] [--dump-tin FILE.json] [--save-project FILE.json]
@@ -11,6 +14,7 @@
 // writes the built plan with the project writer, named and placed after FILE.
 
 #include "actions/app_context.h"
+#include "core/support/background_release.h"
 #include "core/support/local_clock.h"
 #include "core/io/project_file_reader.h"
 #include "core/io/project_file_writer.h"
@@ -33,6 +37,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -164,6 +169,13 @@ std::vector<PointPtr> synthetic_points(long long n, bool grid, unsigned long lon
         points.push_back(make_point(QString::number(k + 1), no, e, h));
     }
     return points;
+}
+
+// The process's peak resident memory so far, in MB.
+double peak_rss_mb() {
+    struct rusage usage {};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_maxrss) / 1024.0;
 }
 
 std::string num(double v) {
@@ -337,6 +349,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "build failed: %s\n", qPrintable(shell.last_problem));
             return 1;
         }
+        wait_for_background_releases();  // the next build starts with the memory released
         std::size_t polylines = 0, vertices = 0;
         for (const ElevationContour& c : doc.elevation_contours) {
             polylines += c.polylines.size();
@@ -344,13 +357,15 @@ int main(int argc, char** argv) {
                 vertices += p.size();
         }
         std::fprintf(json, "{\"points\":%zu,\"triangles\":%d,\"regions\":%d,\"levels\":%zu,\"polylines\":%zu,"
-                    "\"contour_vertices\":%zu,\"grid_nodes\":%zu,\"ms\":{\"load\":%s,\"gate\":%s,"
-                    "\"triangulate\":%s,\"contours\":%s,\"grid\":%s,\"total\":%s}}\n",
+                    "\"contour_vertices\":%zu,\"grid_nodes\":%zu,\"gate_cached\":%s,\"ms\":{\"load\":%s,"
+                    "\"gate\":%s,\"triangulate\":%s,\"contours\":%s,\"grid\":%s,\"overlapped\":%s,"
+                    "\"wait\":%s,\"tail\":%s,\"total\":%s},\"peak_rss_mb\":%s}\n",
                     doc.points.size(), report.triangles, report.regions, doc.elevation_contours.size(),
-                    polylines, vertices, doc.grid_nodes.size(), ms(load_ms).c_str(),
-                    ms(report.gate_ms).c_str(), ms(report.triangulate_ms).c_str(),
+                    polylines, vertices, doc.grid_nodes.size(), report.gate_cached ? "true" : "false",
+                    ms(load_ms).c_str(), ms(report.gate_ms).c_str(), ms(report.triangulate_ms).c_str(),
                     ms(report.contours_ms).c_str(), ms(report.grid_ms).c_str(),
-                    ms(report.total_ms).c_str());
+                    ms(report.overlapped_ms).c_str(), ms(report.wait_ms).c_str(),
+                    ms(report.tail_ms).c_str(), ms(report.total_ms).c_str(), ms(peak_rss_mb()).c_str());
         std::fflush(json);
     }
 

@@ -2,6 +2,7 @@
 
 #include "core/geometry/rings.h"
 #include "core/commands/command_stack.h"
+#include "core/support/background_release.h"
 #include "core/support/debug_log.h"
 #include "core/geometry/position_key.h"
 #include "core/tin/qhull_gate.h"
@@ -108,7 +109,7 @@ void clear_qhull_gate_cache() {
     passed_gate.reset();
 }
 
-bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
+bool build_tin_surface(AppContext& ctx, TinBuildReport* report, const QhullGateCheck& gate) {
     const auto start = Clock::now();
     TinBuildReport local;
     TinBuildReport& r = report ? *report : local;
@@ -141,8 +142,10 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
         if (refuse_out_of_range(ctx, with_boundaries))
             return false;
 
-        // The Qhull check runs on a worker thread while this thread triangulates the
-        // boundaries; both are joined before anything is reported.
+        // The Qhull check runs on a worker thread while this thread does everything that
+        // does not need its verdict: the triangulation of the boundaries, the locked edges,
+        // the triangles, contours and grid. Nothing of the document changes before the
+        // verdict; a failed check drops what was computed.
         const auto gate_start = Clock::now();
         std::vector<PlanPosition> positions;
         positions.reserve(doc.points.size());
@@ -157,32 +160,57 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
         if (gate_cached(key)) {
             r.gate_cached = true;
         } else {
-            gate_future = std::async(std::launch::async, [positions = std::move(positions)]() {
+            gate_future = std::async(std::launch::async, [positions = std::move(positions), gate]() mutable {
                 const auto t = Clock::now();
-                QhullGateResult result = run_qhull_gate(positions);
+                QhullGateResult result =
+                    gate ? gate(std::move(positions)) : run_qhull_gate(std::move(positions));
                 return std::make_pair(std::move(result), ms_since(t));
             });
         }
         const double gate_setup_ms = ms_since(gate_start);
 
-        const auto tri_start = Clock::now();
+        const auto overlap_start = Clock::now();
         TinTriangulation triangulation;
+        std::vector<TinTriangle> triangles;
+        CompactTriangles compact;
+        std::optional<PreparedSurface> prepared;
         std::exception_ptr triangulation_error;
         try {
             // A position that is not a finite number fails the gate; the triangulator is
             // not given it.
             if (finite)
                 triangulation = triangulate_boundaries(doc.points, doc.completed_contours, doc.locked_edges);
+            if (!triangulation.triples.empty()) {
+                if (!doc.locked_edges.empty())
+                    reimpose_locked_edges(triangulation.triples, doc.points, doc.locked_edges);
+                triangles = triangles_from_triples(doc.points, triangulation.triples);
+                compact = compact_triangles(doc.points, std::move(triangulation.triples));
+            }
         } catch (...) {
             triangulation_error = std::current_exception();
         }
-        r.triangulate_ms = ms_since(tri_start);
+        r.triangulate_ms = ms_since(overlap_start);
+        const int count = int(triangles.size());
+        if (!triangulation_error && count > 0) {
+            try {
+                prepared = prepare_surface(doc, std::move(triangles));
+                r.prepared_levels = int(prepared->contours.size());
+            } catch (...) {
+                // The command computes them again and reports the failure as its own.
+                prepared.reset();
+            }
+        }
+        r.overlapped_ms = ms_since(overlap_start);
 
+        const auto wait_start = Clock::now();
         if (gate_future.valid()) {
-            std::pair<QhullGateResult, double> gate = gate_future.get();  // rethrows a worker error
-            r.gate_ms = gate_setup_ms + gate.second;
-            if (!gate.first.passed) {
-                for (const QString& line : qhull_gate_failure_log(gate.first))
+            std::pair<QhullGateResult, double> gate_result = gate_future.get();  // rethrows a worker error
+            r.wait_ms = ms_since(wait_start);
+            r.gate_ms = gate_setup_ms + gate_result.second;
+            if (!gate_result.first.passed) {
+                release_value_in_background(std::move(prepared));
+                release_value_in_background(std::move(compact));
+                for (const QString& line : qhull_gate_failure_log(gate_result.first))
                     debug_log::line(line);
                 shell.show_critical(
                     shell.tr(QStringLiteral("Ошибка"), QStringLiteral("Error"), QStringLiteral("錯誤")),
@@ -195,27 +223,24 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report) {
         } else {
             r.gate_ms = gate_setup_ms;
         }
+        const auto tail_start = Clock::now();
         if (triangulation_error)
             std::rethrow_exception(triangulation_error);
 
         r.regions = triangulation.regions;
-        if (triangulation.triples.empty()) {
+        if (count == 0) {
             shell.show_warning(QStringLiteral("Нет данных"),
                                QStringLiteral("Не найдено треугольников внутри контуров"));
             return false;
         }
 
-        const auto reimpose_start = Clock::now();
-        if (!doc.locked_edges.empty())
-            reimpose_locked_edges(triangulation.triples, doc.points, doc.locked_edges);
-        std::vector<TinTriangle> triangles = triangles_from_triples(doc.points, triangulation.triples);
-        r.triangulate_ms += ms_since(reimpose_start);
-        const int count = int(triangles.size());
-
-        auto command = std::make_shared<BuildTINCommand>(ctx.doc, ctx.canvas, std::move(triangles));
+        auto command = prepared ? std::make_shared<BuildTINCommand>(ctx.doc, ctx.canvas, std::move(compact),
+                                                                    std::move(*prepared))
+                                : std::make_shared<BuildTINCommand>(ctx.doc, ctx.canvas, compact.triangles());
         const bool stored = execute_command(doc, command);
         r.contours_ms = command->contours_ms();
         r.grid_ms = command->grid_ms();
+        r.tail_ms = ms_since(tail_start);
         r.total_ms = ms_since(start);
         if (!stored) {
             show_build_error(ctx, command->last_error());

@@ -4,7 +4,12 @@ extern "C" {
 #include <libqhull_r/qhull_ra.h>
 }
 
+#include "core/support/background_release.h"
+
 #include <QRegularExpression>
+#include <algorithm>
+#include <csetjmp>
+#include <cstdint>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,15 +81,89 @@ public:
     QhullSession(const QhullSession&) = delete;
     QhullSession& operator=(const QhullSession&) = delete;
 
-    int run(std::vector<coordT>& coordinates, int count, const std::string& command, FILE* errfile) {
-        std::string flags = command;  // qh_new_qhull wants a writable string
-        return qh_new_qhull(qh_.get(), 2, count, coordinates.data(), False, flags.data(), nullptr,
-                            errfile);
-    }
+    qhT* get() { return qh_.get(); }
 
 private:
     std::unique_ptr<qhT> qh_;
 };
+
+// Qhull's own steps of a Delaunay run, without the output preparation the gate never reads
+// (good facets, areas, statistics). Qhull reports an error by a long jump back here, so
+// this frame holds nothing that needs a destructor. Returns Qhull's exit code.
+int run_delaunay_steps(qhT* qh, coordT* coordinates, int count, char* command, FILE* errfile) {
+    if (!qh->qhmem.ferr)
+        qh_meminit(qh, errfile);
+    else
+        qh_memcheck(qh);
+    qh_initqhull_start(qh, nullptr, nullptr, errfile);
+    if (count == 0 && coordinates == nullptr)
+        return 0;  // Qhull's own answer to an empty call: initialised, nothing to build
+    const int exitcode = setjmp(qh->errexit);
+    if (!exitcode) {
+        qh->NOerrexit = False;
+        qh_initflags(qh, command);
+        if (qh->DELAUNAY)
+            qh->PROJECTdelaunay = True;
+        qh_init_B(qh, coordinates, count, 2, False);
+        qh_qhull(qh);
+        qh_check_output(qh);
+        if (qh->VERIFYoutput && !qh->STOPpoint && !qh->STOPcone)
+            qh_check_points(qh);
+    }
+    qh->NOerrexit = True;
+    return exitcode;
+}
+
+// The place of each position along a Hilbert curve over their bounding box (from the
+// local origin), 2^16 cells a side; equal keys keep their given order. Empty when the box
+// has no finite non-zero size.
+std::vector<std::uint32_t> hilbert_order(const std::vector<PlanPosition>& positions, double min_e, double min_n) {
+    const std::size_t count = positions.size();
+    double extent = 0.0;
+    for (const PlanPosition& p : positions)
+        extent = std::max({extent, p.east - min_e, p.north - min_n});
+    constexpr double cells = 65535.0;
+    const double scale = cells / extent;
+    if (!(extent > 0.0) || !std::isfinite(scale) || !(scale > 0.0))
+        return {};
+
+    std::vector<std::uint64_t> keyed(count);  // Hilbert key above, place below
+    for (std::size_t i = 0; i < count; ++i) {
+        std::uint32_t x = std::uint32_t(std::min(cells, (positions[i].east - min_e) * scale));
+        std::uint32_t y = std::uint32_t(std::min(cells, (positions[i].north - min_n) * scale));
+        std::uint32_t d = 0;
+        for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
+            const std::uint32_t rx = (x & s) ? 1 : 0;
+            const std::uint32_t ry = (y & s) ? 1 : 0;
+            d += s * s * ((3 * rx) ^ ry);
+            if (ry == 0) {
+                if (rx == 1) {
+                    x = 65535 - x;
+                    y = 65535 - y;
+                }
+                std::swap(x, y);
+            }
+        }
+        keyed[i] = (std::uint64_t(d) << 32) | std::uint64_t(i);
+    }
+    // Two stable counting passes of 16 bits over the key.
+    std::vector<std::uint64_t> other(count);
+    std::vector<std::uint32_t> start(65537);
+    for (int shift : {32, 48}) {
+        std::fill(start.begin(), start.end(), 0);
+        for (std::uint64_t k : keyed)
+            ++start[((k >> shift) & 0xffff) + 1];
+        for (std::size_t b = 0; b < 65536; ++b)
+            start[b + 1] += start[b];
+        for (std::uint64_t k : keyed)
+            other[start[(k >> shift) & 0xffff]++] = k;
+        keyed.swap(other);
+    }
+    std::vector<std::uint32_t> order(count);
+    for (std::size_t i = 0; i < count; ++i)
+        order[i] = std::uint32_t(keyed[i] & 0xffffffffu);
+    return order;
+}
 
 // Qhull's error line (QH6xxx), not the warnings that may come before it.
 QString error_line(const std::string& output, int exitcode) {
@@ -114,7 +193,7 @@ const QStringList& qhull_gate_option_strings() {
     return options;
 }
 
-QhullGateResult run_qhull_gate(const std::vector<PlanPosition>& positions) {
+QhullGateResult run_qhull_gate(std::vector<PlanPosition> positions, QhullPointOrder order) {
     QhullGateResult result;
     const QStringList& options = qhull_gate_option_strings();
 
@@ -151,26 +230,41 @@ QhullGateResult run_qhull_gate(const std::vector<PlanPosition>& positions) {
         }
     }
 
-    std::vector<coordT> coordinates;
-    for (const QString& o : options) {
-        coordinates.resize(positions.size() * 2);
-        for (size_t i = 0; i < positions.size(); ++i) {
-            coordinates[2 * i] = positions[i].east - min_e;
-            coordinates[2 * i + 1] = positions[i].north - min_n;
-        }
-        ErrorCapture capture;
-        int exitcode = 0;
-        {
-            QhullSession session(capture.file());
-            exitcode = session.run(coordinates, int(positions.size()),
-                                   "qhull d " + o.toStdString(), capture.file());
-        }
-        const std::string output = capture.text();
+    // Along the curve, the points that Qhull partitions together lie together in memory.
+    const std::size_t count = positions.size();
+    std::vector<std::uint32_t> place =
+        order == QhullPointOrder::Spatial ? hilbert_order(positions, min_e, min_n) : std::vector<std::uint32_t>{};
+    std::vector<coordT> coordinates(count * 2);
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlanPosition& p = positions[place.empty() ? k : place[k]];
+        coordinates[2 * k] = p.east - min_e;
+        coordinates[2 * k + 1] = p.north - min_n;
+    }
+    std::vector<PlanPosition>().swap(positions);
+    std::vector<std::uint32_t>().swap(place);
+
+    // Every attempt reads the same array: for a Delaunay triangulation Qhull works on a
+    // lifted copy of its own.
+    for (int attempt = 0; attempt < options.size(); ++attempt) {
+        const QString& o = options[attempt];
+        auto capture = std::make_shared<ErrorCapture>();
+        auto session = std::make_shared<QhullSession>(capture->file());
+        std::string command = "qhull d " + o.toStdString();
+        const int exitcode = run_delaunay_steps(session->get(), coordinates.empty() ? nullptr : coordinates.data(),
+                                                int(count), command.data(), capture->file());
         if (exitcode == 0) {
             result.passed = true;
             result.passed_options = o;
+            // The verdict is known: Qhull's facets and its copy of the points go on another
+            // thread, the error stream with them (Qhull holds on to it until freed).
+            release_in_background([session = std::move(session), capture = std::move(capture)]() mutable {
+                session.reset();
+                capture.reset();
+            });
             return result;
         }
+        session.reset();
+        const std::string output = capture->text();
         result.failures.push_back({o, error_line(output, exitcode)});
     }
     return result;
