@@ -2,7 +2,10 @@
 // constrained per-boundary triangulation, locked edges, the command and its undo.
 
 #include "actions/stack_actions.h"
+#include "core/contours/contour_fallbacks.h"
+#include "core/contours/contours.h"
 #include "core/tin/grid.h"
+#include "core/tin/qhull_gate.h"
 #include "core/support/numbers.h"
 #include "core/commands/boundary_commands.h"
 #include "core/commands/build_tin_command.h"
@@ -21,6 +24,7 @@
 #include <cstdlib>
 #include <random>
 #include <string>
+#include <tuple>
 
 using namespace tin_test;
 using Fixture = OpenAppFixture;
@@ -686,4 +690,145 @@ TEST_F(TinBuildTest, DecimalCommaLocaleLeavesLevelsAndRoundingAlone) {
         EXPECT_FALSE(c.polylines.empty()) << c.elevation;
     }
     EXPECT_EQ(levels, (std::multiset<double>{10.5, 11.0}));
+}
+
+namespace {
+
+// A survey with two overlapping boundaries and locked edges between neighbours, heights on
+// a smooth surface: every step of a build has work to do.
+void add_rolling_survey(Fixture& f) {
+    const double e0 = 512000.0, n0 = 6123000.0;
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(0.0, 400.0), jitter(0.0, 0.3);
+    for (int i = 0; i < 1200; ++i) {
+        const double e = e0 + u(rng), n = n0 + u(rng);
+        f.add(QString::number(i + 1), e, n, 100 + 8 * std::sin((e - e0) / 60) * std::cos((n - n0) / 70) + jitter(rng));
+    }
+    menu_surface_create_contour_auto(f.ctx);
+    SurfaceBoundary inner;
+    for (const auto& corner : std::vector<std::pair<double, double>>{{100, 100}, {300, 100}, {300, 300}, {100, 300}})
+        inner.push_back(f.add(QStringLiteral("b%1").arg(inner.size()), e0 + corner.first, n0 + corner.second, 100));
+    f.doc.completed_contours.push_back(inner);
+    for (int i = 1; i < 60; i += 3)
+        f.doc.locked_edges.insert(make_locked_edge(QString::number(i), QString::number(i + 1)));
+    f.doc.properties.contour_height = QStringLiteral("1");
+    f.doc.properties.thick_contour_step = QStringLiteral("5");
+    f.doc.properties.survey_scale = QStringLiteral("500");
+}
+
+void expect_same_contours(const std::vector<ElevationContour>& stored, const std::vector<ElevationContour>& expected) {
+    EXPECT_TRUE(same_records(stored, expected));
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        EXPECT_EQ(stored[i].thick, expected[i].thick) << stored[i].elevation;
+}
+
+void expect_same_grid(const std::vector<GridNode>& stored, const std::vector<GridNode>& expected) {
+    ASSERT_EQ(stored.size(), expected.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].east, expected[i].east);
+        EXPECT_EQ(stored[i].north, expected[i].north);
+    }
+}
+
+std::vector<ElevationContour> expected_contours(const std::vector<TinTriangle>& triangles, double interval,
+                                                double index_step) {
+    std::vector<ElevationContour> contours = generate_contours_with_fallbacks(triangles, interval);
+    apply_index_rule(contours, index_step);
+    return contours;
+}
+
+}  // namespace
+
+// The triangles, contours and grid computed beside the gate are exactly those of the
+// engine's steps one after another; the redo computes them again.
+TEST_F(TinBuildTest, PassingBuildStoresWhatTheEngineStepsGiveOneAfterAnother) {
+    add_rolling_survey(f);
+    TinTriangulation engine = triangulate_boundaries(f.doc.points, f.doc.completed_contours, f.doc.locked_edges);
+    reimpose_locked_edges(engine.triples, f.doc.points, f.doc.locked_edges);
+    const std::vector<TinTriangle> triangles = triangles_from_triples(f.doc.points, engine.triples);
+    const std::vector<ElevationContour> contours = expected_contours(triangles, 1.0, 5.0);
+    const std::vector<GridNode> grid = compute_grid_nodes(f.doc.points, 50.0);
+    ASSERT_GT(contours.size(), 10u);
+
+    TinBuildReport report;
+    ASSERT_TRUE(build_tin_surface(f.ctx, &report));
+    EXPECT_EQ(report.prepared_levels, int(contours.size()));
+    EXPECT_EQ(name_set(f.doc.tin_triangles), name_set(triangles));
+    EXPECT_EQ(f.doc.tin_triangles.copy(), triangles);  // in the order of the boundaries and triples
+    expect_same_contours(f.doc.elevation_contours, contours);
+    expect_same_grid(f.doc.grid_nodes, grid);
+    EXPECT_EQ(f.shell.last_status(), built_status(int(triangles.size()), 2));
+
+    undo_last_action(f.ctx);
+    EXPECT_TRUE(f.doc.tin_triangles.empty());
+    EXPECT_TRUE(f.doc.elevation_contours.empty());
+    EXPECT_TRUE(f.doc.grid_nodes.empty());
+    redo_last_action(f.ctx);
+    EXPECT_EQ(f.doc.tin_triangles.copy(), triangles);
+    expect_same_contours(f.doc.elevation_contours, contours);
+    expect_same_grid(f.doc.grid_nodes, grid);
+
+    // A redo takes the properties of its moment.
+    undo_last_action(f.ctx);
+    f.doc.properties.contour_height = QStringLiteral("0.5");
+    redo_last_action(f.ctx);
+    EXPECT_EQ(f.doc.tin_triangles.copy(), triangles);
+    expect_same_contours(f.doc.elevation_contours, expected_contours(triangles, 0.5, 5.0));
+}
+
+TEST_F(TinBuildTest, FailingGateLeavesTheDocumentUntouchedAlthoughContoursWereComputed) {
+    add_rolling_survey(f);
+    const TinTriangle earlier{f.doc.points[0], f.doc.points[1], f.doc.points[2]};
+    f.doc.tin_triangles.push_back(earlier);
+    ElevationContour marker;
+    marker.elevation = -1;
+    f.doc.elevation_contours.push_back(marker);
+    f.doc.grid_nodes.push_back({1, 2});
+    f.doc.redo_stack.push_back(std::make_shared<Command>(QStringLiteral("later")));
+    f.doc.project_dirty = false;
+    const std::vector<CommandPtr> undo_before = f.doc.undo_stack;
+    const int log_before = QString::fromUtf8(cwd.read(QStringLiteral("edgeflip_debug.log")))
+                               .split(QLatin1Char('\n'), Qt::SkipEmptyParts)
+                               .size();
+    const auto generations = std::make_tuple(f.doc.tin_triangles.generation(), f.doc.elevation_contours.generation(),
+                                             f.doc.grid_nodes.generation());
+
+    // The real gate, failing on a position that is not a number.
+    const QhullGateCheck failing = [](std::vector<PlanPosition> positions) {
+        positions.push_back({std::nan(""), 0.0});
+        return run_qhull_gate(std::move(positions));
+    };
+    TinBuildReport report;
+    EXPECT_FALSE(build_tin_surface(f.ctx, &report, failing));
+
+    EXPECT_GT(report.prepared_levels, 10);  // computed while the gate ran, then dropped
+    EXPECT_EQ(f.doc.tin_triangles.copy(), (std::vector<TinTriangle>{earlier}));
+    ASSERT_EQ(f.doc.elevation_contours.size(), 1u);
+    EXPECT_EQ(f.doc.elevation_contours[0].elevation, -1.0);
+    ASSERT_EQ(f.doc.grid_nodes.size(), 1u);
+    EXPECT_EQ(f.doc.grid_nodes[0].east, 1.0);
+    EXPECT_EQ(std::make_tuple(f.doc.tin_triangles.generation(), f.doc.elevation_contours.generation(),
+                              f.doc.grid_nodes.generation()),
+              generations);
+    EXPECT_EQ(f.doc.undo_stack, undo_before);
+    ASSERT_EQ(f.doc.redo_stack.size(), 1u);
+    EXPECT_FALSE(f.doc.project_dirty);
+    EXPECT_EQ(f.doc.last_command.name.value_or(QString()),
+              QStringLiteral("Создать контур поверхности автоматически"));
+    const auto boxes = boxes_except_information();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].kind, QStringLiteral("critical"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Не удалось построить TIN: qhull отказался от входных данных."));
+    const QStringList log = QString::fromUtf8(cwd.read(QStringLiteral("edgeflip_debug.log")))
+                                .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    ASSERT_EQ(log.size(), log_before + 7);
+    EXPECT_EQ(log[log_before], QStringLiteral("[TIN][QHULL][FAIL] attempts=6"));
+
+    // The same survey passes the real gate: the failure was the gate's alone, and it was
+    // not remembered as a pass.
+    TinBuildReport passing;
+    ASSERT_TRUE(build_tin_surface(f.ctx, &passing));
+    EXPECT_FALSE(passing.gate_cached);
+    EXPECT_GT(f.doc.tin_triangles.size(), 1000u);
 }

@@ -82,4 +82,24 @@ inline NameTriple tri(const char* a, const char* b, const char* c) {
     return n;
 }
 
+// Exact equality of contour records, their order and every coordinate (not the index flag).
+inline bool same_records(const std::vector<ElevationContour>& a, const std::vector<ElevationContour>& b) {
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (!(a[i].elevation == b[i].elevation) || a[i].polylines.size() != b[i].polylines.size())
+            return false;
+        for (std::size_t k = 0; k < a[i].polylines.size(); ++k) {
+            const auto& p = a[i].polylines[k];
+            const auto& q = b[i].polylines[k];
+            if (p.size() != q.size())
+                return false;
+            for (std::size_t j = 0; j < p.size(); ++j)
+                if (!(p[j].x() == q[j].x()) || !(p[j].y() == q[j].y()))
+                    return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace tin_test

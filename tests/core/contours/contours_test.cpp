@@ -1,5 +1,6 @@
 #include "core/contours/contours.h"
 #include "core/support/numbers.h"
+#include "support/tin_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -361,25 +362,7 @@ std::string describe(const std::vector<ElevationContour>& records) {
     return out.str();
 }
 
-// Exact equality of records, their order and every coordinate.
-bool same_records(const std::vector<ElevationContour>& a, const std::vector<ElevationContour>& b) {
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        if (!(a[i].elevation == b[i].elevation) || a[i].polylines.size() != b[i].polylines.size())
-            return false;
-        for (std::size_t k = 0; k < a[i].polylines.size(); ++k) {
-            const auto& p = a[i].polylines[k];
-            const auto& q = b[i].polylines[k];
-            if (p.size() != q.size())
-                return false;
-            for (std::size_t j = 0; j < p.size(); ++j)
-                if (!(p[j].x() == q[j].x()) || !(p[j].y() == q[j].y()))
-                    return false;
-        }
-    }
-    return true;
-}
+using tin_test::same_records;
 
 Polyline line(std::initializer_list<std::pair<double, double>> pts) {
     Polyline out;

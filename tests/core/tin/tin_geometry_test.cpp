@@ -12,46 +12,123 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <random>
+#include <string>
 
 using namespace tin_test;
 using Fixture = OpenProjectFixture;
 
 // ---- Qhull gate -------------------------------------------------------------------------
 
-TEST(QhullGate, OutcomesByInput) {
+// The whole verdict: passed, the option string that passed and every failed attempt.
+std::string verdict_text(const QhullGateResult& r) {
+    std::string text = r.passed ? "passed " + r.passed_options.toStdString() : "failed";
+    for (const QhullAttempt& a : r.failures)
+        text += "\n  " + a.options.toStdString() + ": " + a.message.toStdString();
+    return text;
+}
+
+// The inputs the gate must judge alike whatever order it hands the points to Qhull in:
+// what fails (fewer than four points, collinear or repeated positions, values that are not
+// finite, extents whose lifted squares overflow) and what passes (degenerate but jogglable
+// sets, survey-sized coordinates). Each failure lists the code of every attempt: QH6214
+// too few points, QH6035 the option Qhull rejects ("Qbbound-last"), QH6019 no scale for the
+// lifted coordinate, "input" the pre-check of non-finite values.
+TEST(QhullGate, VerdictTableInBothPointOrders) {
     struct Case {
         const char* what;
         std::vector<PlanPosition> positions;
-        bool passes;
+        const char* passed_options;  // nullptr: every attempt fails
+        std::vector<const char*> codes;
     };
-    const double e0 = 512000, n0 = 6123000;
-    std::vector<PlanPosition> survey;
+    const double e0 = 512000, n0 = 6123000, inf = std::numeric_limits<double>::infinity();
     std::mt19937 rng(3);
     std::uniform_real_distribution<double> u(0, 2000);
+    std::vector<PlanPosition> survey, line, lattice, same(50, PlanPosition{e0, n0}), overflowing, dupes;
     for (int i = 0; i < 2000; ++i)
         survey.push_back({e0 + u(rng), n0 + u(rng)});
+    for (int i = 0; i < 1000; ++i) {
+        const double t = u(rng);
+        line.push_back({e0 + t, n0 + 0.5 * t});
+    }
+    for (int i = 0; i < 10; ++i)
+        for (int j = 0; j < 10; ++j)
+            lattice.push_back({e0 + 10.0 * i, n0 + 10.0 * j});
+    for (int i = 0; i < 500; ++i)
+        overflowing.push_back({u(rng) * 5e296, u(rng) * 5e296});
+    for (int i = 0; i < 60; ++i)
+        dupes.push_back(i % 2 ? PlanPosition{e0, n0} : PlanPosition{e0 + 7, n0 + 3});
+    const std::vector<const char*> too_few{"QH6214", "QH6035", "QH6214", "QH6214", "QH6035", "QH6035"};
+    const std::vector<const char*> no_scale{"QH6019", "QH6035", "QH6019", "QH6019", "QH6035", "QH6035"};
+    const std::vector<const char*> not_finite(6, "input error");
     const std::vector<Case> cases{
-        {"three points spanning a triangle", {{0, 0}, {10, 0}, {0, 10}}, true},
-        {"three collinear points", {{0, 0}, {1, 1}, {2, 2}}, false},
-        {"three points, two at one position", {{0, 0}, {0, 0}, {5, 1}}, false},
-        {"four points", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
-        {"two points", {{0, 0}, {1, 0}}, false},
-        {"survey coordinates", survey, true},
-        {"a coordinate that is not a number", {{0, 0}, {10, 0}, {10, 10}, {std::nan(""), 1}}, false},
+        {"three points spanning a triangle", {{0, 0}, {10, 0}, {0, 10}}, "", {}},
+        {"three collinear points", {{0, 0}, {1, 1}, {2, 2}}, nullptr, too_few},
+        {"three points, two at one position", {{0, 0}, {0, 0}, {5, 1}}, nullptr, too_few},
+        {"three points at one position", {{3, 3}, {3, 3}, {3, 3}}, nullptr, too_few},
+        {"two points", {{0, 0}, {1, 0}}, nullptr, too_few},
+        {"one point", {{1, 2}}, nullptr, too_few},
+        {"four points", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, "QJ", {}},
+        {"four collinear points", {{0, 0}, {1, 2}, {2, 4}, {3, 6}}, "QJ", {}},
+        {"a thousand collinear survey points", line, "QJ", {}},
+        {"fifty points at one position", same, "QJ", {}},
+        {"two positions sixty times", dupes, "QJ", {}},
+        {"an exact lattice (cocircular fours)", lattice, "QJ", {}},
+        {"survey coordinates", survey, "QJ", {}},
+        {"a coordinate that is not a number", {{0, 0}, {10, 0}, {10, 10}, {std::nan(""), 1}}, nullptr, not_finite},
+        {"an infinite north", {{0, 0}, {10, 0}, {10, 10}, {1, -inf}}, nullptr, not_finite},
+        {"extents near 1e300", overflowing, nullptr, no_scale},
+        {"north from -1e308 to 1e308", {{0, 1e308}, {0, -1e308}, {1, 0}, {2, 5}}, nullptr, no_scale},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const QhullGateResult r = run_qhull_gate(c.positions);
-        EXPECT_EQ(r.passed, c.passes);
-        if (!c.passes) {
-            ASSERT_EQ(r.failures.size(), 6u);
-            for (int i = 0; i < 6; ++i) {
-                EXPECT_EQ(r.failures[i].options, qhull_gate_option_strings()[i]);
-                EXPECT_FALSE(r.failures[i].message.isEmpty());
-            }
+        const QhullGateResult given = run_qhull_gate(c.positions, QhullPointOrder::Given);
+        const QhullGateResult spatial = run_qhull_gate(c.positions, QhullPointOrder::Spatial);
+        EXPECT_EQ(verdict_text(spatial), verdict_text(given));
+        EXPECT_EQ(verdict_text(run_qhull_gate(c.positions)), verdict_text(spatial));  // the default order
+        EXPECT_EQ(given.passed, c.passed_options != nullptr);
+        if (c.passed_options) {
+            EXPECT_EQ(given.passed_options, QString::fromLatin1(c.passed_options));
+            EXPECT_TRUE(given.failures.empty());
+            continue;
+        }
+        ASSERT_EQ(given.failures.size(), 6u);
+        for (int i = 0; i < 6; ++i) {
+            EXPECT_EQ(given.failures[i].options, qhull_gate_option_strings()[i]);
+            EXPECT_TRUE(given.failures[i].message.startsWith(QLatin1String(c.codes[i])))
+                << given.failures[i].message.toStdString();
         }
     }
+}
+
+// Small sets of collinear, repeated and lattice positions at several scales, at the
+// origin and at survey coordinates: the Hilbert order never changes a verdict or a message.
+TEST(QhullGate, SpatialOrderKeepsEveryVerdictOnDegenerateSets) {
+    std::mt19937 rng(11);
+    int failures = 0;
+    for (int trial = 0; trial < 1500; ++trial) {
+        const int n = 3 + int(rng() % 12), side = 1 + int(rng() % 4), kind = int(rng() % 4);
+        const double e0 = rng() % 2 ? 512000 : 0, n0 = rng() % 2 ? 6123000 : 0;
+        const double scale = std::pow(10.0, int(rng() % 13) - 4);
+        std::vector<PlanPosition> v;
+        for (int i = 0; i < n; ++i) {
+            double x = double(rng() % unsigned(side + 1)), y = double(rng() % unsigned(side + 1));
+            if (kind == 0)
+                y = 2 * x;  // on one line
+            else if (kind == 1)
+                y = 0;  // on a parallel
+            else if (kind == 2 && i % 2 && !v.empty())
+                x = (v[0].east - e0) / scale, y = (v[0].north - n0) / scale;  // repeats of the first
+            v.push_back({e0 + x * scale, n0 + y * scale});
+        }
+        const QhullGateResult given = run_qhull_gate(v, QhullPointOrder::Given);
+        failures += given.passed ? 0 : 1;
+        ASSERT_EQ(verdict_text(run_qhull_gate(v, QhullPointOrder::Spatial)), verdict_text(given))
+            << "trial " << trial;
+    }
+    EXPECT_GT(failures, 0);  // the sets include failing ones
 }
 
 TEST(QhullGate, FailureCarriesQhullErrorLineAndLogFormat) {
