@@ -1,0 +1,347 @@
+#include "exchange/dxf_export.h"
+
+#include "core/contours/contour_smoothing.h"
+#include "core/support/number_format.h"
+#include "core/support/numbers.h"
+#include "exchange/dxf_symbols.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSet>
+
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <limits>
+
+const std::vector<DxfLayerDef>& dxf_scene_layers() {
+    static const std::vector<DxfLayerDef> layers = {
+        {"Boundary", 1, kDxfThinLineweight},
+        {"TIN_surface", 8, kDxfThinLineweight},
+        {"Contour_line", 33, kDxfThinLineweight},
+        {"Index_contours", 33, 30},
+        {"Elevation_points", 7, 0},
+        {"Elevation_points_num", 5, 0},
+        {"Elevation_points_hight", 7, 0},
+        {"Elevation_points_txt", 3, 0},
+        {"Structural_line", 6, kDxfThinLineweight},
+        {"Structural_line_point", 7, 0},
+        {"Structural_line_point_hight", 7, 0},
+        {"Structural_line_point_num", 7, 0},
+        {"Vegetation", 7, kDxfThinLineweight},
+        {"Stones", 7, kDxfThinLineweight},
+        {"Cliff", 7, 25},
+        {"Rock", 7, 25},
+        {"Slope", 7, 25},
+        {"Grid", 3, kDxfThinLineweight},
+    };
+    return layers;
+}
+
+double dxf_text_factor(const QString& survey_scale) {
+    const std::optional<double> s = parse_number(survey_scale);
+    return s && *s > 0.0 ? *s / 1000.0 : 1.0;
+}
+
+double dxf_symbol_factor(const QString& survey_scale) {
+    return std::max(1.0, parse_number_or(survey_scale, 1000.0)) / 1000.0;
+}
+
+namespace {
+
+// The box the drawing's initial view shows: every point the plan is drawn from.
+class PlanBox {
+public:
+    void add(double x, double y) {
+        if (!std::isfinite(x) || !std::isfinite(y))
+            return;
+        min_x_ = std::min(min_x_, x);
+        max_x_ = std::max(max_x_, x);
+        min_y_ = std::min(min_y_, y);
+        max_y_ = std::max(max_y_, y);
+    }
+    void add(const PointPtr& p) {
+        if (p)
+            add(p->east, p->north);
+    }
+    void add(const std::vector<PointPtr>& ring) {
+        for (const PointPtr& p : ring)
+            add(p);
+    }
+    void set_view(DxfDrawingSetup& setup) const {
+        if (min_x_ > max_x_)
+            return;
+        setup.view_center_x = 0.5 * (min_x_ + max_x_);
+        setup.view_center_y = 0.5 * (min_y_ + max_y_);
+        const double height = std::max(max_y_ - min_y_, (max_x_ - min_x_) / 1.6) * 1.1;
+        setup.view_height = height > 0.0 ? height : 100.0;
+    }
+
+private:
+    double min_x_ = std::numeric_limits<double>::infinity();
+    double max_x_ = -std::numeric_limits<double>::infinity();
+    double min_y_ = std::numeric_limits<double>::infinity();
+    double max_y_ = -std::numeric_limits<double>::infinity();
+};
+
+DxfDrawingSetup drawing_setup(const ProjectDocument& doc, DxfVersion version) {
+    DxfDrawingSetup setup;
+    setup.version = version;
+    setup.layers = dxf_scene_layers();
+    PlanBox box;
+    for (const PointPtr& p : doc.points)
+        box.add(p);
+    for (const SurfaceBoundary& ring : doc.completed_contours)
+        box.add(ring);
+    for (const auto* list : {&doc.forest_areas, &doc.grass_areas, &doc.bush_areas, &doc.lawn_areas,
+                             &doc.stone_areas})
+        for (const AreaSymbol& area : *list)
+            box.add(area.contour);
+    for (const auto* list : {&doc.cliff_symbols, &doc.rock_symbols, &doc.slope_symbols,
+                             &doc.slope_fortified_symbols})
+        for (const LineSymbol& symbol : *list) {
+            box.add(symbol.upper);
+            box.add(symbol.lower);
+        }
+    for (const GridNode& node : doc.grid_nodes)
+        box.add(node.east, node.north);
+    box.set_view(setup);
+    return setup;
+}
+
+// The plan vertices (east, north) of a ring of points; missing points are left out.
+std::vector<QPointF> plan_vertices(const std::vector<PointPtr>& points) {
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const PointPtr& p : points)
+        if (p)
+            out.emplace_back(p->east, p->north);
+    return out;
+}
+
+// The first point of a list that is set, for a polyline's elevation.
+const Point* first_point(const std::vector<PointPtr>& points) {
+    for (const PointPtr& p : points)
+        if (p)
+            return p.get();
+    return nullptr;
+}
+
+class SceneWriter {
+public:
+    SceneWriter(const ProjectDocument& doc, DxfWriter& w)
+        : doc_(doc), w_(w), t_(dxf_text_factor(doc.properties.survey_scale)),
+          k_(dxf_symbol_factor(doc.properties.survey_scale)), h_(1.6 * t_) {}
+
+    DxfSceneStats write() {
+        w_.begin();
+        boundaries();
+        tin_faces();
+        contours();
+        structural_lines();
+        DxfSceneStats stats;
+        stats.refused_pattern_areas = write_dxf_symbols(w_, doc_, k_);
+        grid();
+        survey_points();
+        w_.finish();
+        stats.entities = w_.entity_count();
+        return stats;
+    }
+
+private:
+    std::string text_value(const QString& s) const { return dxf_string_value(s, w_.version()); }
+
+    void boundaries() {
+        DxfProps p;
+        p.layer = kLayerBoundary;
+        p.color = 1;
+        p.lineweight = kDxfThinLineweight;
+        for (const SurfaceBoundary& ring : doc_.completed_contours) {
+            const std::vector<QPointF> v = plan_vertices(ring);
+            const Point* first = first_point(ring);
+            w_.lwpolyline(p, v.data(), v.size(), first ? first->height : 0.0, true);
+        }
+    }
+
+    void tin_faces() {
+        DxfProps p;
+        p.layer = kLayerTinSurface;
+        p.color = 8;
+        for (const TinTriangle& tri : doc_.tin_triangles) {
+            if (!tri[0] || !tri[1] || !tri[2])
+                continue;
+            const DxfVec3 a{tri[0]->east, tri[0]->north, tri[0]->height};
+            const DxfVec3 b{tri[1]->east, tri[1]->north, tri[1]->height};
+            const DxfVec3 c{tri[2]->east, tri[2]->north, tri[2]->height};
+            w_.face3d(p, a, b, c, c);
+        }
+    }
+
+    void contours() {
+        DxfProps thin;
+        thin.layer = kLayerContourLine;
+        thin.color = 33;
+        thin.lineweight = 25;
+        DxfProps index = thin;
+        index.layer = kLayerIndexContours;
+        index.lineweight = 40;
+        for (const ElevationContour& contour : doc_.elevation_contours)
+            for (const Polyline& line : contour.polylines) {
+                const Polyline smooth = contour_smoothing::_smooth_contour_polyline(line, 2);
+                w_.lwpolyline(contour.thick ? index : thin, smooth.data(), smooth.size(),
+                              contour.elevation, false);
+            }
+    }
+
+    void structural_lines() {
+        DxfProps line;
+        line.layer = kLayerStructuralLine;
+        DxfProps point;
+        point.layer = kLayerStructuralLinePoint;
+        DxfProps height;
+        height.layer = kLayerStructuralLinePointHight;
+        DxfProps name;
+        name.layer = kLayerStructuralLinePointNum;
+        for (const StructuralLine& record : doc_.structural_lines) {
+            if (record.is_cliff())
+                continue;
+            if (record.base.size() >= 2) {
+                const std::vector<QPointF> v = plan_vertices(record.base);
+                const Point* first = first_point(record.base);
+                w_.lwpolyline(line, v.data(), v.size(), first ? first->height : 0.0, false);
+            }
+            for (const PointPtr& g : record.generated) {
+                if (!g)
+                    continue;
+                w_.point(point, {g->east, g->north, g->height});
+                DxfText label;
+                label.height = h_;
+                label.at = {g->east + h_, g->north - h_, g->height};
+                label.value = format_fixed(g->height, 2);
+                w_.text(height, label);
+                label.at = {g->east + h_, g->north + h_, g->height};
+                label.value = text_value(g->name);
+                if (!label.value.empty())
+                    w_.text(name, label);
+            }
+        }
+    }
+
+    void grid() {
+        DxfProps p;
+        p.layer = kLayerGrid;
+        p.color = 3;
+        const double half = 3.0 * k_;
+        for (const GridNode& node : doc_.grid_nodes) {
+            const double e = node.east, n = node.north;
+            if (!std::isfinite(e - half) || !std::isfinite(e + half) || !std::isfinite(n - half) ||
+                !std::isfinite(n + half))
+                continue;
+            w_.line(p, {e - half, n, 0.0}, {e + half, n, 0.0});
+            w_.line(p, {e, n - half, 0.0}, {e, n + half, 0.0});
+        }
+    }
+
+    void survey_points() {
+        QSet<QString> generated;
+        for (const StructuralLine& record : doc_.structural_lines)
+            for (const PointPtr& g : record.generated)
+                if (g)
+                    generated.insert(g->name);
+
+        DxfProps point;
+        point.layer = kLayerElevationPoints;
+        DxfProps name;
+        name.layer = kLayerElevationPointsNum;
+        DxfProps height;
+        height.layer = kLayerElevationPointsHight;
+        DxfProps annotation;
+        annotation.layer = kLayerElevationPointsTxt;
+
+        DxfText label;
+        label.height = h_;
+        label.mirvel_style = true;
+        for (const PointPtr& p : doc_.points) {
+            if (!p || (!generated.isEmpty() && generated.contains(p->name)))
+                continue;
+            w_.point(point, {p->east, p->north, p->height});
+
+            label.value = text_value(p->name);
+            if (!label.value.empty()) {
+                label.at = {p->east - t_, p->north, 0.0};
+                label.align_right = true;
+                w_.text(name, label);
+                label.align_right = false;
+            }
+
+            label.at = {p->east + t_, p->north + 0.5 * t_, 0.0};
+            label.value = format_fixed(p->height, 2);
+            w_.text(height, label);
+
+            if (!p->annotation.isEmpty()) {
+                label.value = text_value(p->annotation);
+                label.at = {p->east + t_, p->north - t_, 0.0};
+                w_.text(annotation, label);
+            }
+        }
+    }
+
+    const ProjectDocument& doc_;
+    DxfWriter& w_;
+    const double t_;  // text factor
+    const double k_;  // symbol factor
+    const double h_;  // label height
+};
+
+}  // namespace
+
+DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version) {
+    DxfWriter writer(out, drawing_setup(doc, version));
+    return SceneWriter(doc, writer).write();
+}
+
+DxfExportResult export_scene_to_dxf(const ProjectDocument& doc, const QString& path,
+                                    DxfVersion version) {
+    DxfExportResult result;
+    const QFileInfo target(path);
+    const QFileInfo folder(target.absolutePath());
+    if (folder.isDir() && !folder.isWritable()) {
+        result.status = DxfExportResult::Status::NoWritePermission;
+        return result;
+    }
+    QSaveFile file(path);
+    errno = 0;
+    if (!file.open(QIODevice::WriteOnly)) {
+        const int reason = errno;
+        result.status = reason == EACCES || reason == EPERM || reason == EROFS ||
+                                file.error() == QFileDevice::PermissionsError
+                            ? DxfExportResult::Status::NoWritePermission
+                            : DxfExportResult::Status::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    try {
+        const DxfSceneStats stats = write_scene_dxf(doc, file, version);
+        result.refused_pattern_areas = stats.refused_pattern_areas;
+        result.entities = stats.entities;
+    } catch (const std::exception& e) {
+        file.cancelWriting();
+        result.error = QString::fromUtf8(e.what());
+        return result;
+    } catch (...) {
+        file.cancelWriting();
+        result.error = QStringLiteral("unknown error");
+        return result;
+    }
+    result.bytes = file.size();
+    if (!file.commit()) {
+        result.status = file.error() == QFileDevice::PermissionsError
+                            ? DxfExportResult::Status::NoWritePermission
+                            : DxfExportResult::Status::Failed;
+        result.error = file.errorString();
+        return result;
+    }
+    result.status = DxfExportResult::Status::Written;
+    return result;
+}

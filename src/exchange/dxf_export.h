@@ -1,0 +1,69 @@
+#pragma once
+
+#include "core/models/project_document.h"
+#include "exchange/dxf_writer.h"
+
+#include <QIODevice>
+#include <QString>
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+// The drawing's layers after "0", in table order; DxfProps::layer indexes this list.
+enum DxfSceneLayer {
+    kLayerBoundary,
+    kLayerTinSurface,
+    kLayerContourLine,
+    kLayerIndexContours,
+    kLayerElevationPoints,
+    kLayerElevationPointsNum,
+    kLayerElevationPointsHight,
+    kLayerElevationPointsTxt,
+    kLayerStructuralLine,
+    kLayerStructuralLinePoint,
+    kLayerStructuralLinePointHight,
+    kLayerStructuralLinePointNum,
+    kLayerVegetation,
+    kLayerStones,
+    kLayerCliff,
+    kLayerRock,
+    kLayerSlope,
+    kLayerGrid,
+};
+const std::vector<DxfLayerDef>& dxf_scene_layers();
+
+// 0.1 mm is no DXF lineweight (readers turn it into 0.13 mm): thin lines are written as 13.
+constexpr int kDxfThinLineweight = 13;
+
+// The factors of the plan scale text: labels use t = s / 1000, where a text that is not a
+// finite positive number counts as 1000; symbols and grid crosses use k = max(1, s) / 1000.
+double dxf_text_factor(const QString& survey_scale);
+double dxf_symbol_factor(const QString& survey_scale);
+
+// How one export went.
+struct DxfExportResult {
+    enum class Status { Written, NoWritePermission, Failed };
+    Status status = Status::Failed;
+    QString error;                   // Failed: why, in English
+    int refused_pattern_areas = 0;   // areas written with their outline only
+    std::int64_t entities = 0;
+    std::int64_t bytes = 0;
+
+    bool ok() const { return status == Status::Written; }
+};
+
+// Writes the whole plan of the document as one drawing of the version to `path`, through a
+// temporary file that replaces `path` only when everything was written: a failed export
+// leaves no partial file and keeps an existing one.
+DxfExportResult export_scene_to_dxf(const ProjectDocument& doc, const QString& path,
+                                    DxfVersion version);
+
+// What write_scene_dxf reports besides the bytes.
+struct DxfSceneStats {
+    int refused_pattern_areas = 0;
+    std::int64_t entities = 0;
+};
+
+// The same drawing streamed to any seekable device. Throws DxfWriteError (or what the
+// geometry throws) on failure.
+DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version);
