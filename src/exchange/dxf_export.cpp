@@ -3,6 +3,7 @@
 #include "core/contours/contour_smoothing.h"
 #include "core/support/number_format.h"
 #include "core/support/numbers.h"
+#include "core/symbols/symbol_kinds.h"
 #include "exchange/dxf_symbols.h"
 
 #include <QDir>
@@ -42,10 +43,6 @@ const std::vector<DxfLayerDef>& dxf_scene_layers() {
 double dxf_text_factor(const QString& survey_scale) {
     const std::optional<double> s = parse_number(survey_scale);
     return s && *s > 0.0 ? *s / 1000.0 : 1.0;
-}
-
-double dxf_symbol_factor(const QString& survey_scale) {
-    return std::max(1.0, parse_number_or(survey_scale, 1000.0)) / 1000.0;
 }
 
 namespace {
@@ -132,7 +129,7 @@ class SceneWriter {
 public:
     SceneWriter(const ProjectDocument& doc, DxfWriter& w)
         : doc_(doc), w_(w), t_(dxf_text_factor(doc.properties.survey_scale)),
-          k_(dxf_symbol_factor(doc.properties.survey_scale)), h_(1.6 * t_) {}
+          k_(symbol_scale_factor(doc.properties.survey_scale)), h_(1.6 * t_) {}
 
     DxfSceneStats write() {
         w_.begin();

@@ -35,10 +35,10 @@ const std::vector<DxfLayerDef>& dxf_scene_layers();
 // 0.1 mm is no DXF lineweight (readers turn it into 0.13 mm): thin lines are written as 13.
 constexpr int kDxfThinLineweight = 13;
 
-// The factors of the plan scale text: labels use t = s / 1000, where a text that is not a
-// finite positive number counts as 1000; symbols and grid crosses use k = max(1, s) / 1000.
+// The text factor of the plan scale text: labels use t = s / 1000, where a text that is not
+// a finite positive number counts as 1000, so that no label gets a height of zero or
+// below. Symbols and grid crosses use k (symbol_scale_factor).
 double dxf_text_factor(const QString& survey_scale);
-double dxf_symbol_factor(const QString& survey_scale);
 
 // How one export went.
 struct DxfExportResult {

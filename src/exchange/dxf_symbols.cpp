@@ -1,8 +1,12 @@
 #include "exchange/dxf_symbols.h"
 
+#include "core/symbols/area_patterns.h"
+#include "core/symbols/symbol_kinds.h"
 #include "exchange/dxf_export.h"
+#include "exchange/stone_pieces.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -18,34 +22,27 @@ std::vector<QPointF> plan_vertices(const std::vector<PointPtr>& points) {
     return out;
 }
 
-// One of the five area kinds in the order they are written.
-struct AreaKind {
-    const Collection<AreaSymbol> ProjectDocument::*list;
-    int layer;
-};
+constexpr std::size_t kMaxStoneHatchPaths = 1200;
+constexpr int kDiscVertices = 32;
 
-const AreaKind kAreaKinds[] = {
-    {&ProjectDocument::forest_areas, kLayerVegetation},
-    {&ProjectDocument::grass_areas, kLayerVegetation},
-    {&ProjectDocument::lawn_areas, kLayerVegetation},
-    {&ProjectDocument::stone_areas, kLayerStones},
-    {&ProjectDocument::bush_areas, kLayerVegetation},
-};
+// The area kinds in the order the drawing holds them.
+const AreaKind kDxfAreaOrder[] = {AreaKind::Forest, AreaKind::Grass, AreaKind::Lawn,
+                                  AreaKind::Stone, AreaKind::Bush};
 
-// One of the four hachure kinds in the order they are written.
-struct HachureKind {
-    const Collection<LineSymbol> ProjectDocument::*list;
+// How one hachure kind is written, in the order the drawing holds them.
+struct HachureLayout {
+    HachureKind kind;
     int layer;
     int color;
     bool strokes_with_symbol;  // rock strokes follow every symbol in a pass of their own
     bool circles;
 };
 
-const HachureKind kHachureKinds[] = {
-    {&ProjectDocument::cliff_symbols, kLayerCliff, 33, true, false},
-    {&ProjectDocument::rock_symbols, kLayerRock, 33, false, false},
-    {&ProjectDocument::slope_symbols, kLayerSlope, 7, true, false},
-    {&ProjectDocument::slope_fortified_symbols, kLayerSlope, 7, true, true},
+const HachureLayout kHachureLayouts[] = {
+    {HachureKind::Cliff, kLayerCliff, 33, true, false},
+    {HachureKind::Rock, kLayerRock, 33, false, false},
+    {HachureKind::Slope, kLayerSlope, 7, true, false},
+    {HachureKind::FortifiedSlope, kLayerSlope, 7, true, true},
 };
 
 void write_strokes(DxfWriter& w, const DxfProps& p, const LineSymbol& symbol) {
@@ -53,7 +50,7 @@ void write_strokes(DxfWriter& w, const DxfProps& p, const LineSymbol& symbol) {
         w.line(p, {s[0], s[1], 0.0}, {s[2], s[3], 0.0});
 }
 
-void write_hachure(DxfWriter& w, const HachureKind& kind, const LineSymbol& symbol, double k) {
+void write_hachure(DxfWriter& w, const HachureLayout& kind, const LineSymbol& symbol, double k) {
     const std::vector<QPointF> upper = plan_vertices(symbol.upper);
     const std::vector<QPointF> lower = plan_vertices(symbol.lower);
 
@@ -88,28 +85,95 @@ void write_hachure(DxfWriter& w, const HachureKind& kind, const LineSymbol& symb
             w.circle(edge, c.e, c.n, c.r > 0.0 ? c.r : 0.1 * k);
 }
 
+// The stone pieces of one area: each piece as a fan of SOLIDs and as a path of the area's
+// stone HATCH, which is written when it holds its most paths and at the end of the area.
+void write_stones(DxfWriter& w, const DxfProps& p, const AreaPattern& pattern,
+                  const std::vector<PlanPosition>& outline) {
+    StonePieceCutter cutter(outline);
+    std::vector<std::vector<QPointF>> pieces, paths;
+    for (const PatternTriangle& triangle : pattern.triangles) {
+        pieces.clear();
+        cutter.cut(triangle, pieces);
+        for (std::vector<QPointF>& q : pieces) {
+            for (std::size_t i = 1; i + 1 < q.size(); ++i)
+                w.solid(p, q[0], q[i], q[i + 1], q[i + 1]);
+            paths.push_back(std::move(q));
+            if (paths.size() == kMaxStoneHatchPaths) {
+                w.hatch(p, paths, 2);
+                paths.clear();
+            }
+        }
+    }
+    w.hatch(p, paths, 2);
+}
+
+// A filled pattern circle: a solid HATCH over its 32-gon.
+void write_disc(DxfWriter& w, const DxfProps& p, const PatternCircle& c) {
+    std::vector<QPointF> ring;
+    ring.reserve(kDiscVertices);
+    for (int j = 0; j < kDiscVertices; ++j) {
+        const double a = 2.0 * M_PI * j / kDiscVertices;
+        ring.emplace_back(c.centre.east + c.radius * std::cos(a), c.centre.north + c.radius * std::sin(a));
+    }
+    w.hatch(p, {ring}, 0);
+}
+
+// The pattern of one area; false when the symbols module refused it.
+bool write_area_pattern(DxfWriter& w, AreaKind kind, int layer, const std::vector<PlanPosition>& outline,
+                        double k) {
+    const AreaPattern pattern = build_area_pattern(kind, PatternSink::Dxf, outline, k);
+    if (pattern.refused())
+        return false;
+    DxfProps p;
+    p.layer = layer;
+    p.color = 7;
+    if (kind == AreaKind::Stone) {
+        write_stones(w, p, pattern, outline);
+        return true;
+    }
+    for_each_in_motif_order(
+        pattern,
+        [&](const PatternSegment& s) {
+            w.line(p, {s.a.east, s.a.north, 0.0}, {s.b.east, s.b.north, 0.0});
+        },
+        [&](const PatternCircle& c) {
+            if (c.filled)
+                write_disc(w, p, c);
+            else
+                w.circle(p, c.centre.east, c.centre.north, c.radius);
+        },
+        [&](const PatternTriangle&) {});
+    return true;
+}
+
 }  // namespace
 
 int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k) {
     int refused = 0;
-    for (const AreaKind& kind : kAreaKinds) {
+    for (AreaKind kind : kDxfAreaOrder) {
         DxfProps outline;
-        outline.layer = kind.layer;
+        outline.layer = kind == AreaKind::Stone ? kLayerStones : kLayerVegetation;
         outline.color = 7;
         outline.lineweight = kDxfThinLineweight;
         outline.dashed = true;
         outline.linetype_scale = kDashedScale;
-        for (const AreaSymbol& area : doc.*kind.list) {
+        for (const AreaSymbol& area : area_list(doc, kind)) {
             const std::vector<QPointF> ring = plan_vertices(area.contour);
             if (ring.size() < 3)
                 continue;
             w.lwpolyline(outline, ring.data(), ring.size(), 0.0, true);
+            std::vector<PlanPosition> positions;
+            positions.reserve(ring.size());
+            for (const QPointF& v : ring)
+                positions.push_back({v.x(), v.y()});
+            if (!write_area_pattern(w, kind, outline.layer, positions, k))
+                ++refused;
         }
     }
 
-    for (const HachureKind& kind : kHachureKinds)
-        for (const LineSymbol& symbol : doc.*kind.list)
-            write_hachure(w, kind, symbol, k);
+    for (const HachureLayout& layout : kHachureLayouts)
+        for (const LineSymbol& symbol : hachure_list(doc, layout.kind))
+            write_hachure(w, layout, symbol, k);
 
     DxfProps rock;
     rock.layer = kLayerRock;

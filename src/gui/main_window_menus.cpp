@@ -4,6 +4,7 @@
 #include "core/support/app_info.h"
 
 #include "canvas/drawing_widget.h"
+#include "actions/dxf_export_handler.h"
 #include "actions/export_handlers.h"
 #include "actions/not_built.h"
 #include "actions/project_lifecycle.h"
@@ -240,9 +241,7 @@ void MainWindow::not_built(const QString& ru, const QString& en, const QString& 
 void MainWindow::open_settings() {
     not_built(QStringLiteral("Настройки"), QStringLiteral("Settings"), QStringLiteral("設置"));
 }
-void MainWindow::menu_file_save_dxf() {
-    not_built(QStringLiteral("Сохранить DXF"), QStringLiteral("Save DXF"), QStringLiteral("保存 DXF"));
-}
+void MainWindow::menu_file_save_dxf() { ::menu_file_save_dxf(*ctx_); }
 void MainWindow::menu_file_export() {
     ::menu_file_export(*ctx_);
 }

@@ -560,8 +560,7 @@ TEST_F(WindowTest, StatusBarCoordinates) {
 
 TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
     build();
-    const char* fields[] = {"save_dxf_action",
-                            "settings_action",       "create_point_action",
+    const char* fields[] = {"settings_action",       "create_point_action",
                             "delete_point_action",   "edit_height_action",
                             "create_structural_action", "delete_structural_action",
                             "create_contour_manual_action", "delete_contour_action",
@@ -605,6 +604,30 @@ TEST_F(WindowTest, ExportEntryWritesTheChosenFormat) {
     EXPECT_EQ(boxes.back().title, QString("Экспорт"));
     EXPECT_EQ(boxes.back().text.toStdString(), ("Файл успешно сохранён:\n" + pdf).toStdString());
     EXPECT_EQ(boxes.back().format, Qt::PlainText);
+    EXPECT_FALSE(w->document().project_dirty);
+}
+
+TEST_F(WindowTest, SaveDxfWritesTheVersionOfTheChosenFilter) {
+    build();
+    open_project_with_points(false);
+    const QString path = cwd.file(QStringLiteral("участок.dxf"));
+    QString caption, start;
+    w->hooks.save_file_choice = [&](const QString& c, const QString& d, const QString&, const QString&) {
+        caption = c;
+        start = d;
+        return SaveFileChoice{path, QStringLiteral("DXF файлы 2000 (*.dxf)")};
+    };
+    act("save_dxf_action")->trigger();
+    EXPECT_EQ(caption, QStringLiteral("Сохранить DXF"));
+    EXPECT_TRUE(start.endsWith(QStringLiteral("/Участок 7.dxf"))) << start.toStdString();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].icon, QMessageBox::Information);
+    EXPECT_EQ(boxes[0].title, QStringLiteral("Сохранение DXF"));
+    EXPECT_EQ(boxes[0].text, QStringLiteral("Файл успешно сохранён:\n") + path);
+    EXPECT_EQ(w->statusBar()->currentMessage(), QStringLiteral("DXF сохранён: ") + path);
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.readAll().contains("$ACADVER\n  1\nAC1015\n"));
     EXPECT_FALSE(w->document().project_dirty);
 }
 
@@ -686,7 +709,7 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
         {"close_action", ""},
         {"save_action", "box: Сохранение"},
         {"save_as_action", "file dialog"},
-        {"save_dxf_action", "status: Функция пока недоступна: Сохранить DXF"},
+        {"save_dxf_action", "box: Проект не открыт"},
         {"export_action", "box: Проект не открыт"},
         {"properties_action", "properties dialog"},
         {"exit_action", "quit"},
