@@ -1,5 +1,6 @@
 #include "actions/dxf_export_handler.h"
 
+#include "actions/export_messages.h"
 #include "core/support/app_paths.h"
 #include "exchange/dxf_export.h"
 
@@ -60,11 +61,7 @@ void menu_file_save_dxf(AppContext& ctx) {
                        "文件已成功保存：\n%1")
                        .arg(choice.path);
     if (result.refused_pattern_areas > 0)
-        text += QLatin1Char('\n') +
-                tr3(shell, "Узоры не построены для %1 площадей (слишком мелкий масштаб).",
-                    "Patterns skipped for %1 areas (scale too small).",
-                    "%1 個區域未生成圖案（比例尺過小）。")
-                    .arg(result.refused_pattern_areas);
+        text += QLatin1Char('\n') + skipped_patterns_line(shell, result.refused_pattern_areas);
     try {
         shell.show_information(tr3(shell, "Сохранение DXF", "Save DXF", "保存 DXF"), text);
     } catch (...) {

@@ -26,12 +26,12 @@ constexpr std::size_t kMaxStoneHatchPaths = 1200;
 constexpr int kDiscVertices = 32;
 
 // The area kinds in the order the drawing holds them.
-const AreaKind kDxfAreaOrder[] = {AreaKind::Forest, AreaKind::Grass, AreaKind::Lawn,
-                                  AreaKind::Stone, AreaKind::Bush};
+const AreaSymbolKind kDxfAreaOrder[] = {AreaSymbolKind::Forest, AreaSymbolKind::Grass, AreaSymbolKind::Lawn,
+                                  AreaSymbolKind::Stone, AreaSymbolKind::Bush};
 
 // How one hachure kind is written, in the order the drawing holds them.
 struct HachureLayout {
-    HachureKind kind;
+    HachureSymbolKind kind;
     int layer;
     int color;
     bool strokes_with_symbol;  // rock strokes follow every symbol in a pass of their own
@@ -39,10 +39,10 @@ struct HachureLayout {
 };
 
 const HachureLayout kHachureLayouts[] = {
-    {HachureKind::Cliff, kLayerCliff, 33, true, false},
-    {HachureKind::Rock, kLayerRock, 33, false, false},
-    {HachureKind::Slope, kLayerSlope, 7, true, false},
-    {HachureKind::FortifiedSlope, kLayerSlope, 7, true, true},
+    {HachureSymbolKind::Cliff, kLayerCliff, 33, true, false},
+    {HachureSymbolKind::Rock, kLayerRock, 33, false, false},
+    {HachureSymbolKind::Slope, kLayerSlope, 7, true, false},
+    {HachureSymbolKind::FortifiedSlope, kLayerSlope, 7, true, true},
 };
 
 void write_strokes(DxfWriter& w, const DxfProps& p, const LineSymbol& symbol) {
@@ -119,7 +119,7 @@ void write_disc(DxfWriter& w, const DxfProps& p, const PatternCircle& c) {
 }
 
 // The pattern of one area; false when the symbols module refused it.
-bool write_area_pattern(DxfWriter& w, AreaKind kind, int layer, const std::vector<PlanPosition>& outline,
+bool write_area_pattern(DxfWriter& w, AreaSymbolKind kind, int layer, const std::vector<PlanPosition>& outline,
                         double k) {
     const AreaPattern pattern = build_area_pattern(kind, PatternSink::Dxf, outline, k);
     if (pattern.refused())
@@ -127,7 +127,7 @@ bool write_area_pattern(DxfWriter& w, AreaKind kind, int layer, const std::vecto
     DxfProps p;
     p.layer = layer;
     p.color = 7;
-    if (kind == AreaKind::Stone) {
+    if (kind == AreaSymbolKind::Stone) {
         write_stones(w, p, pattern, outline);
         return true;
     }
@@ -150,9 +150,9 @@ bool write_area_pattern(DxfWriter& w, AreaKind kind, int layer, const std::vecto
 
 int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k) {
     int refused = 0;
-    for (AreaKind kind : kDxfAreaOrder) {
+    for (AreaSymbolKind kind : kDxfAreaOrder) {
         DxfProps outline;
-        outline.layer = kind == AreaKind::Stone ? kLayerStones : kLayerVegetation;
+        outline.layer = kind == AreaSymbolKind::Stone ? kLayerStones : kLayerVegetation;
         outline.color = 7;
         outline.lineweight = kDxfThinLineweight;
         outline.dashed = true;

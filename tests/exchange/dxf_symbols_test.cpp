@@ -189,7 +189,7 @@ TEST_F(SymbolsFixture, StoneSquareCoversExactlyItsInside) {
     // The pieces against an independent count: every tile triangle clipped by the square
     // with the plain four-side rule, keeping what has area.
     const AreaPattern tiles = build_area_pattern(
-        AreaKind::Stone, PatternSink::Dxf, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 1.0);
+        AreaSymbolKind::Stone, PatternSink::Dxf, {{0, 0}, {20, 0}, {20, 20}, {0, 20}}, 1.0);
     double expected_area = 0.0;
     std::size_t expected_pieces = 0;
     for (const PatternTriangle& t : tiles.triangles) {
@@ -269,7 +269,7 @@ TEST_F(SymbolsFixture, BowTieStoneAreaKeepsBothLobes) {
         }
     // Each lobe holds what an independent clip by that lobe's triangle gives.
     const AreaPattern tiles = build_area_pattern(
-        AreaKind::Stone, PatternSink::Dxf, {{0, 0}, {40, 40}, {40, 0}, {0, 40}}, 1.0);
+        AreaSymbolKind::Stone, PatternSink::Dxf, {{0, 0}, {40, 40}, {40, 0}, {0, 40}}, 1.0);
     double expected_left = 0.0, expected_right = 0.0;
     for (const PatternTriangle& t : tiles.triangles) {
         expected_left += area_in_convex(t, {{0, 0}, {20, 20}, {0, 40}});
