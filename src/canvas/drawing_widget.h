@@ -221,6 +221,11 @@ public:
     // window set none).
     void record_last_command(const QString& name, const QString& handler_name);
 
+    // The idle context menu at a widget position: Repeat runs the last command again
+    // after the menu has closed, Undo undoes the newest command; errors go to the
+    // context-menu log and the status bar.
+    void show_context_menu(const QPoint& position);
+
     // Called with the tool's id before every start; a test makes a start fail by
     // throwing from it.
     std::function<void(ToolId)> tool_start_probe;

@@ -18,42 +18,6 @@ QString pick(const QString& language, const Triple& t) {
     return tr(language, QString::fromUtf8(t.ru), QString::fromUtf8(t.en), QString::fromUtf8(t.zh));
 }
 
-struct CommandPhrase {
-    const char* key;
-    Triple phrase;
-};
-
-// Keyed by the Russian command name; the fortified slopes appear with "ё" and with "е"
-// because command names are written both ways.
-const CommandPhrase kCommandPhrases[] = {
-    {"Масштабирование", {"масштабировать", "zoom", "縮放"}},
-    {"Панорамирование", {"панорамировать", "pan", "平移"}},
-    {"Увеличить вид", {"увеличить", "zoom in", "放大"}},
-    {"Уменьшить вид", {"уменьшить", "zoom out", "縮小"}},
-    {"Показать в рамке", {"показать в рамке", "zoom window", "框選縮放"}},
-    {"Показать всё", {"показать всё", "fit view", "適配視圖"}},
-    {"Построить/Перестроить TIN-поверхность",
-     {"построить/перестроить TIN-поверхность", "build/rebuild TIN surface", "構建/重建 TIN 表面"}},
-    {"Создать контур поверхности",
-     {"создать контур поверхности", "create surface contour", "創建表面等高線"}},
-    {"Удалить условный знак", {"удалить условный знак", "delete symbol", "刪除符號"}},
-    {"Изменить ребро", {"изменить ребро", "edit edge", "修改邊"}},
-    {"Создать обрыв", {"создать обрыв", "create cliff", "創建懸崖"}},
-    {"Удалить обрыв", {"удалить обрыв", "delete cliff", "刪除懸崖"}},
-    {"Создать скалу", {"создать скалу", "create rock", "創建岩石"}},
-    {"Удалить скалу", {"удалить скалу", "delete rock", "刪除岩石"}},
-    {"Создать откос", {"создать откос", "create slope", "創建坡面"}},
-    {"Удалить откос", {"удалить откос", "delete slope", "刪除坡面"}},
-    {"Создать откос укреплённый",
-     {"создать откос укреплённый", "create fortified slope", "創建加固坡面"}},
-    {"Создать откос укрепленный",
-     {"создать откос укрепленный", "create fortified slope", "創建加固坡面"}},
-    {"Удалить откос укреплённый",
-     {"удалить откос укреплённый", "delete fortified slope", "刪除加固坡面"}},
-    {"Удалить откос укрепленный",
-     {"удалить откос укрепленный", "delete fortified slope", "刪除加固坡面"}},
-};
-
 }  // namespace
 
 QString tr(const QString& language, const QString& ru, const QString& en, const QString& zh) {
@@ -69,14 +33,6 @@ std::pair<QString, QString> coord_prefixes(const QString& language) {
 
 QString east_label_sample(const QString& language) {
     return pick(language, {"Восток: 9999999.999", "East: 9999999.999", "東: 9999999.999"});
-}
-
-QString localize_command_name(const QString& language, const std::optional<QString>& name) {
-    const QString key = name.value_or(QString());
-    for (const CommandPhrase& entry : kCommandPhrases)
-        if (key == QString::fromUtf8(entry.key))
-            return pick(language, entry.phrase);
-    return key;
 }
 
 QString next_language(const QString& language) {

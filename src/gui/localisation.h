@@ -26,9 +26,6 @@ std::pair<QString, QString> coord_prefixes(const QString& language);
 // The widest east readout, measured to size the east label.
 QString east_label_sample(const QString& language);
 
-// The context menu's lower-case phrase for a command name; unknown names come back as is.
-QString localize_command_name(const QString& language, const std::optional<QString>& name);
-
 // The language after this one in the cycle; a value outside the cycle counts as the first.
 QString next_language(const QString& language);
 

@@ -1,6 +1,7 @@
 #include "gui/main_window.h"
 
 #include "core/support/app_info.h"
+#include "core/support/command_names.h"
 #include "core/support/language.h"
 #include "core/support/number_format.h"
 
@@ -93,8 +94,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     drawing_widget_ = new DrawingWidget(doc_, *this, this);
     setCentralWidget(drawing_widget_);
     drawing_widget_->update_cursor_size(std::clamp(settings_.cross_cursor_size, 5, 10000));
-    drawing_widget_->repeat_handlers.set(QStringLiteral("menu_map_zoom_window"),
-                                         [this] { menu_map_zoom_window(); });
+    register_repeat_handlers();
     ctx_ = std::make_unique<AppContext>(AppContext{doc_, *this, *drawing_widget_});
 
     // The toolbar's entries (they need the context).
@@ -281,7 +281,7 @@ std::pair<QString, QString> MainWindow::_coord_prefixes() const {
 }
 
 QString MainWindow::_localize_command_name(const std::optional<QString>& name) const {
-    return localisation::localize_command_name(settings_.language, name);
+    return command_names::localize_command_name(settings_.language, name);
 }
 
 void MainWindow::update_statusbar_coords(std::optional<double> north, std::optional<double> east) {

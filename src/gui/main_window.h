@@ -53,6 +53,14 @@ public:
     };
     ModalHooks hooks;
 
+    // Seams for tests: every tool-starting handler counts as built; a fault raised by
+    // Edit edge's own check.
+    struct TestSeams {
+        bool every_tool_built = false;
+        std::function<void()> edit_edge_check;
+    };
+    TestSeams seams;
+
     explicit MainWindow(QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -146,7 +154,20 @@ public:
     void menu_symbols_slope_fortified();
     void menu_symbols_delete_symbol();
     void menu_map_zoom_window();
+    // Runs one handler of the table behind the entries above: the project check, the
+    // precondition, the instruction box, the tool's start and the last command.
+    void run_tool_handler(const QString& handler);
+    // The table's handler names, in menu order.
+    static QStringList tool_handler_names();
+
+    // ---- View menu ---------------------------------------------------------------------
     void on_view_changed();
+    void _schedule_reopen_view_menu(bool checked);
+    void _on_view_menu_about_to_hide();
+    void _reopen_view_menu();
+    // Below the View menu's title in the menu bar, in screen coordinates.
+    QPoint view_menu_position() const;
+    bool _reopen_view_menu_flag = false;
 
     // ---- access -----------------------------------------------------------------------
     ProjectDocument& document() { return doc_; }
@@ -171,6 +192,7 @@ private:
     bool confirm_exit();
     void build_status_bar();
     void build_menus();
+    void register_repeat_handlers();
     void connect_map_menu();
     void apply_label_styles();
     QAction* add_entry(QMenu* menu, const QString& field, const QString& text,

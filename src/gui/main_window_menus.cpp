@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTimer>
 
 namespace {
 
@@ -173,6 +174,8 @@ void MainWindow::build_menus() {
     add_entry(map, QStringLiteral("fit_view_action_menu"), QStringLiteral("Показать всё"), {});
 
     // View: ten checkable toggles; each click repaints every layer.
+    // A change of a toggle's state, by a click or by a project file, asks for the menu to
+    // be shown again, so that several toggles can be set in a row.
     QMenu* view = add_menu(QStringLiteral("view_menu"), QStringLiteral("Вид"));
     const ViewToggles defaults;
     for (const ViewToggleField& t : kViewToggles) {
@@ -180,7 +183,9 @@ void MainWindow::build_menus() {
                                [this] { on_view_changed(); });
         a->setCheckable(true);
         a->setChecked(defaults.*(t.member));
+        connect(a, &QAction::toggled, this, [this](bool checked) { _schedule_reopen_view_menu(checked); });
     }
+    connect(view, &QMenu::aboutToHide, this, [this] { _on_view_menu_about_to_hide(); });
 
     // About
     QMenu* about = add_menu(QStringLiteral("about_menu"), QStringLiteral("О программе"));
@@ -221,8 +226,40 @@ void MainWindow::on_view_changed() {
     try {
         if (drawing_widget_)
             drawing_widget_->refresh_view();
+        if (_reopen_view_menu_flag) {
+            _reopen_view_menu_flag = false;
+            QTimer::singleShot(0, this, [this] {
+                try {
+                    _reopen_view_menu();
+                } catch (...) {
+                }
+            });
+        }
     } catch (...) {
     }
+}
+
+void MainWindow::_schedule_reopen_view_menu(bool) { _reopen_view_menu_flag = true; }
+
+void MainWindow::_on_view_menu_about_to_hide() {
+    try {
+        if (_reopen_view_menu_flag) {
+            _reopen_view_menu();
+            _reopen_view_menu_flag = false;
+        }
+    } catch (...) {
+    }
+}
+
+QPoint MainWindow::view_menu_position() const {
+    QMenu* view = menu(QStringLiteral("view_menu"));
+    const QRect title = menuBar()->actionGeometry(view->menuAction());
+    return menuBar()->mapToGlobal(title.bottomLeft());
+}
+
+void MainWindow::_reopen_view_menu() {
+    if (QMenu* view = menu(QStringLiteral("view_menu")))
+        view->popup(view_menu_position());
 }
 
 // ---- File menu -------------------------------------------------------------------------------
@@ -245,82 +282,6 @@ void MainWindow::menu_file_save_dxf() { ::menu_file_save_dxf(*ctx_); }
 void MainWindow::menu_file_export() {
     ::menu_file_export(*ctx_);
 }
-
-// ---- handlers that start canvas tools (the tools come with the canvas) ------------------------
-
-void MainWindow::menu_points_create_new() {
-    not_built(QStringLiteral("Создать новую точку"), QStringLiteral("Create new point"),
-              QStringLiteral("創建新點"));
-}
-void MainWindow::menu_points_delete() {
-    not_built(QStringLiteral("Удалить точку"), QStringLiteral("Delete point"),
-              QStringLiteral("刪除點"));
-}
-void MainWindow::menu_points_edit_height() {
-    not_built(QStringLiteral("Изменить высоту"), QStringLiteral("Edit height"),
-              QStringLiteral("修改高程"));
-}
-void MainWindow::menu_points_delete_in_contour() {
-    not_built(QStringLiteral("Удалить в контуре"), QStringLiteral("Delete in contour"),
-              QStringLiteral("在框內刪除"));
-}
-void MainWindow::menu_surface_create_structural_line() {
-    not_built(QStringLiteral("Создать структурную линию"), QStringLiteral("Create structural line"),
-              QStringLiteral("創建結構線"));
-}
-void MainWindow::menu_surface_delete_structural_line() {
-    not_built(QStringLiteral("Удалить структурную линию"), QStringLiteral("Delete structural line"),
-              QStringLiteral("刪除結構線"));
-}
-void MainWindow::menu_surface_create_contour_manual() {
-    not_built(QStringLiteral("Создать контур вручную"), QStringLiteral("Create boundary manually"),
-              QStringLiteral("手動創建邊界"));
-}
-void MainWindow::menu_surface_delete_contour() {
-    not_built(QStringLiteral("Удалить контур"), QStringLiteral("Delete boundary"),
-              QStringLiteral("刪除邊界"));
-}
-void MainWindow::menu_surface_delete_tin() {
-    not_built(QStringLiteral("Удалить TIN"), QStringLiteral("Delete TIN"), QStringLiteral("刪除 TIN"));
-}
-void MainWindow::menu_surface_edit_edge() { check_project_exists(*ctx_); }
-void MainWindow::on_edit_edge_action_triggered() {
-    not_built(QStringLiteral("Изменить ребро"), QStringLiteral("Edit edge"), QStringLiteral("編輯邊"));
-}
-void MainWindow::menu_symbols_forest() {
-    not_built(QStringLiteral("Лес"), QStringLiteral("Forest"), QStringLiteral("森林"));
-}
-void MainWindow::menu_symbols_grass() {
-    not_built(QStringLiteral("Трава"), QStringLiteral("Grass"), QStringLiteral("草地"));
-}
-void MainWindow::menu_symbols_bushes() {
-    not_built(QStringLiteral("Кусты"), QStringLiteral("Bushes"), QStringLiteral("灌木"));
-}
-void MainWindow::menu_symbols_lawn() {
-    not_built(QStringLiteral("Газон"), QStringLiteral("Lawn"), QStringLiteral("草坪"));
-}
-void MainWindow::menu_symbols_stones() {
-    not_built(QStringLiteral("Камни"), QStringLiteral("Stones"), QStringLiteral("石頭"));
-}
-void MainWindow::menu_symbols_cliff() {
-    not_built(QStringLiteral("Обрыв"), QStringLiteral("Cliff"), QStringLiteral("懸崖"));
-}
-void MainWindow::menu_symbols_rock() {
-    not_built(QStringLiteral("Скала"), QStringLiteral("Rock"), QStringLiteral("岩石"));
-}
-void MainWindow::menu_symbols_slope_unfortified() {
-    not_built(QStringLiteral("Откос неукрепленный"), QStringLiteral("Unfortified slope"),
-              QStringLiteral("未加固坡"));
-}
-void MainWindow::menu_symbols_slope_fortified() {
-    not_built(QStringLiteral("Откос укрепленный"), QStringLiteral("Fortified slope"),
-              QStringLiteral("已加固坡"));
-}
-void MainWindow::menu_symbols_delete_symbol() {
-    not_built(QStringLiteral("Удалить условный знак"), QStringLiteral("Delete symbol"),
-              QStringLiteral("刪除符號"));
-}
-void MainWindow::menu_map_zoom_window() { drawing_widget_->start_zoom_window(); }
 
 // ---- About -----------------------------------------------------------------------------------
 

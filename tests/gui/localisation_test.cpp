@@ -16,30 +16,6 @@ TEST(Localisation, CoordinatePrefixesAndEastSample) {
     EXPECT_EQ(east_label_sample("Deutsch"), QString("Восток: 9999999.999"));
 }
 
-TEST(Localisation, CommandNames) {
-    struct Case {
-        const char* language;
-        std::optional<QString> name;
-        const char* expected;
-    };
-    const Case cases[] = {
-        {"English", QString("Панорамирование"), "pan"},
-        {"Русский", QString("Панорамирование"), "панорамировать"},
-        {"中國人", QString("Показать всё"), "適配視圖"},
-        {"English", QString("Создать откос укреплённый"), "create fortified slope"},
-        {"English", QString("Создать откос укрепленный"), "create fortified slope"},
-        {"English", QString("Удалить откос укрепленный"), "delete fortified slope"},
-        {"English", QString("Построить/Перестроить TIN-поверхность"), "build/rebuild TIN surface"},
-        // Names outside the table come back unchanged.
-        {"English", QString("Создать точку 17"), "Создать точку 17"},
-        {"English", QString("панорамирование"), "панорамирование"},
-        {"English", std::nullopt, ""},
-    };
-    for (const Case& c : cases)
-        EXPECT_EQ(localize_command_name(c.language, c.name), QString::fromUtf8(c.expected))
-            << c.language << " " << c.name.value_or("<none>").toStdString();
-}
-
 TEST(Localisation, LanguageCycle) {
     EXPECT_EQ(next_language("Русский"), kEnglish);
     EXPECT_EQ(next_language("English"), kChinese);

@@ -560,25 +560,13 @@ TEST_F(WindowTest, StatusBarCoordinates) {
 
 TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
     build();
-    const char* fields[] = {"settings_action",       "create_point_action",
-                            "delete_point_action",   "edit_height_action",
-                            "create_structural_action", "delete_structural_action",
-                            "create_contour_manual_action", "delete_contour_action",
-                            "delete_tin_action",     "edit_edge_action",
-                            "forest_action",         "grass_action",
-                            "bushes_action",         "lawn_action",
-                            "cliff_action",          "rock_action",
-                            "slope_unfort_action",   "slope_fort_action",
-                            "stones_action",         "delete_symbol_action"};
+    const char* fields[] = {"settings_action"};
     for (const char* field : fields) {
         w->statusBar()->clearMessage();
         act(field)->trigger();
         EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Функция пока недоступна: "))
             << field << ": " << w->statusBar()->currentMessage().toStdString();
     }
-    w->statusBar()->clearMessage();
-    w->menu("points_menu")->actions().last()->trigger();
-    EXPECT_TRUE(w->statusBar()->currentMessage().contains("Удалить в контуре"));
     EXPECT_TRUE(boxes.empty());
 }
 
@@ -716,28 +704,28 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
         {"load_txt_action", "box: Проект не открыт"},
         {"load_dxf_action", "box: Проект не открыт"},
         {"load_geojson_action", "box: Проект не открыт"},
-        {"create_point_action", "status: Функция пока недоступна: Создать новую точку"},
-        {"delete_point_action", "status: Функция пока недоступна: Удалить точку"},
-        {"edit_height_action", "status: Функция пока недоступна: Изменить высоту"},
-        {"#Удалить в контуре", "status: Функция пока недоступна: Удалить в контуре"},
-        {"create_structural_action", "status: Функция пока недоступна: Создать структурную линию"},
-        {"delete_structural_action", "status: Функция пока недоступна: Удалить структурную линию"},
-        {"create_contour_manual_action", "status: Функция пока недоступна: Создать контур вручную"},
+        {"create_point_action", "box: Проект не открыт"},
+        {"delete_point_action", "box: Проект не открыт"},
+        {"edit_height_action", "box: Проект не открыт"},
+        {"#Удалить в контуре", "box: Проект не открыт"},
+        {"create_structural_action", "box: Проект не открыт"},
+        {"delete_structural_action", "box: Проект не открыт"},
+        {"create_contour_manual_action", "box: Проект не открыт"},
         {"create_contour_auto_action", "box: Проект не открыт"},
-        {"delete_contour_action", "status: Функция пока недоступна: Удалить контур"},
+        {"delete_contour_action", "box: Проект не открыт"},
         {"build_tin_action", "box: Проект не открыт"},
-        {"delete_tin_action", "status: Функция пока недоступна: Удалить TIN"},
-        {"edit_edge_action", "status: Функция пока недоступна: Изменить ребро"},
-        {"forest_action", "status: Функция пока недоступна: Лес"},
-        {"grass_action", "status: Функция пока недоступна: Трава"},
-        {"bushes_action", "status: Функция пока недоступна: Кусты"},
-        {"lawn_action", "status: Функция пока недоступна: Газон"},
-        {"cliff_action", "status: Функция пока недоступна: Обрыв"},
-        {"rock_action", "status: Функция пока недоступна: Скала"},
-        {"slope_unfort_action", "status: Функция пока недоступна: Откос неукрепленный"},
-        {"slope_fort_action", "status: Функция пока недоступна: Откос укрепленный"},
-        {"stones_action", "status: Функция пока недоступна: Камни"},
-        {"delete_symbol_action", "status: Функция пока недоступна: Удалить условный знак"},
+        {"delete_tin_action", "box: Проект не открыт"},
+        {"edit_edge_action", "box: Проект не открыт"},
+        {"forest_action", "box: Проект не открыт"},
+        {"grass_action", "box: Проект не открыт"},
+        {"bushes_action", "box: Проект не открыт"},
+        {"lawn_action", "box: Проект не открыт"},
+        {"cliff_action", "box: Проект не открыт"},
+        {"rock_action", "box: Проект не открыт"},
+        {"slope_unfort_action", "box: Проект не открыт"},
+        {"slope_fort_action", "box: Проект не открыт"},
+        {"stones_action", "box: Проект не открыт"},
+        {"delete_symbol_action", "box: Проект не открыт"},
         {"zoom_in_action", ""},
         {"zoom_out_action", ""},
         {"zoom_window_action", "status: Выберите первый угол прямоугольника"},

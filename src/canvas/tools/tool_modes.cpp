@@ -103,9 +103,10 @@ void DrawingWidget::mousePressEvent(QMouseEvent* event) {
                           event->modifiers());
         if (tool(*id).press(e))
             return;
+    } else if (event->button() == Qt::RightButton) {
+        show_context_menu(event->pos());
+        return;
     }
-    // With no tool on, the right press is meant for the idle context menu; until that
-    // menu exists it takes the default handling like any press no tool handled.
     QWidget::mousePressEvent(event);
 }
 
