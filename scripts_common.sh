@@ -4,7 +4,8 @@ set -euo pipefail
 MIRVEL_PACKAGES=(qtbase5-dev libqt5svg5-dev libqhull-dev libcgal-dev libgeos-dev
   libpolyclipping-dev nlohmann-json3-dev libgtest-dev libgmock-dev ninja-build ccache pkgconf
   cmake g++ xvfb xauth fonts-dejavu-core fonts-liberation fonts-wqy-microhei
-  gdal-bin qpdf poppler-utils assimp-utils python3-ezdxf)
+  gdal-bin qpdf poppler-utils assimp-utils python3-ezdxf
+  qttranslations5-l10n)
 
 mirvel_install_packages() {
   local missing=()

@@ -12,8 +12,9 @@
 #include "gui/dialogs/project_properties_dialog.h"
 #include "gui/dialogs/shell_dialogs.h"
 #include "gui/localisation.h"
-#include "gui/property_fields.h"
+#include "gui/qt_translations.h"
 #include "gui/settings_file.h"
+#include "gui/toolbar/toolbar_icons.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,10 +24,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPainter>
 #include <QScreen>
 #include <QStatusBar>
-#include <QSvgRenderer>
 #include <QTimer>
 #include <QToolBar>
 #include <algorithm>
@@ -34,12 +33,10 @@
 namespace {
 
 QIcon render_window_icon() {
-    QPixmap pixmap(48, 48);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(QStringLiteral("icons/logo.svg"));
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter, QRectF(0, 0, 48, 48));
+    QPixmap pixmap = toolbar_icons::render_svg(QStringLiteral("icons/logo.svg"), QSize(48, 48));
+    if (pixmap.isNull()) {
+        pixmap = QPixmap(48, 48);
+        pixmap.fill(Qt::transparent);
     }
     return QIcon(pixmap);
 }
@@ -78,10 +75,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     menuBar();
     setWindowIcon(render_window_icon());
 
-    // The toolbar in the top area.
+    // The toolbar in the top area, then the theme (before the status bar exists).
     toolbar_ = new QToolBar(QStringLiteral("Main Toolbar"), this);
     toolbar_->setObjectName(QStringLiteral("Main Toolbar"));
     addToolBar(Qt::TopToolBarArea, toolbar_);
+    if (settings_.is_dark_theme)
+        set_dark_theme();
+    else
+        set_light_theme();
 
     // 10.-11. Status bar and its three labels.
     build_status_bar();
@@ -98,6 +99,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     ctx_ = std::make_unique<AppContext>(AppContext{doc_, *this, *drawing_widget_});
 
     // The toolbar's entries (they need the context).
+    main_toolbar_ = std::make_unique<MainToolbar>(
+        toolbar_, this, *ctx_, [this](ToolbarCommand command) { run_toolbar_command(command); });
     init_toolbar();
 
     // The Map entries.
@@ -253,14 +256,17 @@ void MainWindow::update_menu_state() {
 }
 
 bool MainWindow::edit_project_properties() {
+    // The toolbar fields hold what the user typed last.
+    if (main_toolbar_)
+        PropertyFields::store_into(main_toolbar_->fields(), doc_.properties);
     if (hooks.project_properties)
         return hooks.project_properties();
     return show_project_properties_dialog(*ctx_, this);
 }
 
 void MainWindow::sync_property_fields() {
-    if (toolbar_)
-        PropertyFields::sync(toolbar_, doc_.properties);
+    if (main_toolbar_)
+        PropertyFields::sync(main_toolbar_->fields(), doc_.properties);
 }
 
 void MainWindow::set_project_label(const QString& text) {
@@ -296,15 +302,21 @@ void MainWindow::update_statusbar_coords(std::optional<double> north, std::optio
         east_label_->setText(east_prefix + QLatin1Char(' ') + fixed_text(*east, 3));
     }
     try {
-        east_label_->ensurePolished();
-        const QFontMetrics metrics(east_label_->font());
-        east_label_->setFixedWidth(
-            metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
+        fit_east_label();
     } catch (...) {
     }
 }
 
+void MainWindow::fit_east_label() {
+    east_label_->ensurePolished();
+    const QFontMetrics metrics(east_label_->font());
+    east_label_->setFixedWidth(
+        metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
+}
+
 void MainWindow::update_ui_language() {
+    // Qt's own buttons and dialogs follow the language too.
+    qt_translations::apply(settings_.language);
     try {
         _refresh_menu_translations();
     } catch (...) {
@@ -331,8 +343,8 @@ void MainWindow::cycle_language() {
         update_ui_language();
     } catch (...) {
     }
-    if (lang_code_label_)
-        lang_code_label_->setText(_lang_code());
+    if (main_toolbar_ && main_toolbar_->lang_code_label())
+        main_toolbar_->lang_code_label()->setText(_lang_code());
     try {
         if (settings_.language != before && is_project_open(doc_.properties)) {
             doc_.project_dirty = true;
@@ -383,7 +395,9 @@ void MainWindow::load_settings() {
     doc_.properties = ProjectProperties{};
 }
 
-bool MainWindow::write_settings() { return settings_file::save_settings(settings_); }
+bool MainWindow::write_settings(QString* error) {
+    return settings_file::save_settings(settings_, settings_file::file_name(), error);
+}
 
 void MainWindow::setup_autosave_timer(int minutes) {
     if (!autosave_timer_)
@@ -424,21 +438,10 @@ void MainWindow::apply_label_styles() {
     east_label_->setStyleSheet(coords);
     project_label_->setStyleSheet(QStringLiteral("font-size: 9pt; color: %1;").arg(color));
     try {
-        east_label_->ensurePolished();
-        const QFontMetrics metrics(east_label_->font());
-        east_label_->setFixedWidth(
-            metrics.horizontalAdvance(localisation::east_label_sample(settings_.language)) + 10);
+        fit_east_label();
     } catch (...) {
         east_label_->setFixedWidth(east_label_fallback_width(settings_.language));
     }
-}
-
-void MainWindow::init_toolbar() {
-    // The styled toolbar with its buttons comes later; the property fields are added once.
-    if (!toolbar_ || !ctx_ || property_fields_installed_)
-        return;
-    property_fields_installed_ = true;
-    PropertyFields::install(toolbar_, *ctx_);
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -3,6 +3,7 @@
 #include "actions/app_context.h"
 #include "actions/shell_port.h"
 #include "core/models/project_document.h"
+#include "gui/toolbar/main_toolbar.h"
 
 #include <QHash>
 #include <QMainWindow>
@@ -17,6 +18,7 @@ class QLabel;
 class QMenu;
 class QTimer;
 class QToolBar;
+class SettingsDialog;
 
 // The program's one top-level window: owns the document, the settings, the View
 // toggles and the canvas, and carries the menus, the toolbar and the status bar.
@@ -46,6 +48,9 @@ public:
         std::function<std::optional<double>(const NumberRequest& request)> number;
         // Replaces the project-properties dialog; true when "accepted".
         std::function<bool()> project_properties;
+        // Runs the built and filled settings dialog in place of its exec(); true when it
+        // was accepted.
+        std::function<bool(SettingsDialog& dialog)> settings_dialog;
         // Replaces the ordinary save that the exit question's Yes runs.
         std::function<bool()> save_project;
         // Replaces QCoreApplication::quit in exit_application.
@@ -113,14 +118,27 @@ public:
     // ---- settings -------------------------------------------------------------------
     void load_settings();
     void save_settings() override { write_settings(); }
-    // Writes the settings file; false when it could not be written.
-    bool write_settings();
+    // Writes the settings file; false (with the reason in error) when it could not be
+    // written.
+    bool write_settings(QString* error = nullptr);
     // (Re)starts the repeating autosave timer; the interval is clamped to 1..60 minutes.
     void setup_autosave_timer(int minutes);
 
     // ---- frame ------------------------------------------------------------------------
     QString get_initial_directory() const;
+
+    // ---- toolbar and themes -------------------------------------------------------------
+    // Empties the toolbar and builds every entry anew (texts, icons, fields).
     void init_toolbar();
+    QAction* add_action(const QString& icon_name, const QString& text, const QString& tooltip);
+    void update_theme_icon();
+    void toggle_theme();
+    // Apply a theme's colours and rules; the theme flag is left as it is.
+    void set_dark_theme();
+    void set_light_theme();
+    // What each toolbar button runs: the handler of the matching menu entry.
+    void run_toolbar_command(ToolbarCommand command);
+
     void exit_application();
     void show_about_description();
     void show_about_help();
@@ -175,6 +193,8 @@ public:
     DrawingWidget* drawing_widget() const { return drawing_widget_; }
     QTimer* autosave_timer() const { return autosave_timer_; }
     QToolBar* toolbar() const { return toolbar_; }
+    // The toolbar's current build: its property fields, language code and theme button.
+    const MainToolbar* main_toolbar() const { return main_toolbar_.get(); }
     QLabel* nord_label() const { return nord_label_; }
     QLabel* east_label() const { return east_label_; }
     QLabel* project_label() const { return project_label_; }
@@ -195,10 +215,11 @@ private:
     void register_repeat_handlers();
     void connect_map_menu();
     void apply_label_styles();
+    void fit_east_label();
+    void apply_theme(bool dark);
     QAction* add_entry(QMenu* menu, const QString& field, const QString& text,
                        std::function<void()> handler);
     QMenu* add_menu(const QString& field, const QString& title);
-    void not_built(const QString& ru, const QString& en, const QString& zh);
     void message_box(QMessageBox::Icon icon, const QString& title, const QString& text,
                      Qt::TextFormat format);
 
@@ -211,10 +232,9 @@ private:
     QLabel* nord_label_ = nullptr;
     QLabel* east_label_ = nullptr;
     QLabel* project_label_ = nullptr;
-    QLabel* lang_code_label_ = nullptr;  // beside the language button (toolbar)
+    std::unique_ptr<MainToolbar> main_toolbar_;
     QHash<QString, QAction*> actions_;
     QHash<QString, QMenu*> menus_;
     QString last_used_directory_;
     bool debug_mode_ = false;
-    bool property_fields_installed_ = false;
 };

@@ -6,12 +6,10 @@
 #include "canvas/drawing_widget.h"
 #include "actions/dxf_export_handler.h"
 #include "actions/export_handlers.h"
-#include "actions/not_built.h"
 #include "actions/project_lifecycle.h"
 #include "actions/surface_handlers.h"
 #include "actions/point_import_handlers.h"
 #include "gui/crash_hook.h"
-#include "gui/dialogs/project_properties_dialog.h"
 
 #include <QAction>
 #include <QMenu>
@@ -264,20 +262,8 @@ void MainWindow::_reopen_view_menu() {
 
 // ---- File menu -------------------------------------------------------------------------------
 
-void MainWindow::project_properties() {
-    if (hooks.project_properties)
-        hooks.project_properties();
-    else
-        show_project_properties_dialog(*ctx_, this);
-}
+void MainWindow::project_properties() { edit_project_properties(); }
 
-void MainWindow::not_built(const QString& ru, const QString& en, const QString& zh) {
-    report_not_built(*ctx_, tr(ru, en, zh));
-}
-
-void MainWindow::open_settings() {
-    not_built(QStringLiteral("Настройки"), QStringLiteral("Settings"), QStringLiteral("設置"));
-}
 void MainWindow::menu_file_save_dxf() { ::menu_file_save_dxf(*ctx_); }
 void MainWindow::menu_file_export() {
     ::menu_file_export(*ctx_);

@@ -145,7 +145,7 @@ QByteArray serialize(const GlobalSettings& settings) {
     return QByteArray(text.data(), int(text.size()));
 }
 
-bool save_settings(const GlobalSettings& settings, const QString& path) {
+bool save_settings(const GlobalSettings& settings, const QString& path, QString* error) {
     try {
         const QByteArray bytes = serialize(settings);
         QSaveFile file(path);
@@ -158,6 +158,8 @@ bool save_settings(const GlobalSettings& settings, const QString& path) {
         return true;
     } catch (const std::exception& e) {
         print_line(QStringLiteral("Error saving settings: ") + QString::fromUtf8(e.what()));
+        if (error)
+            *error = QString::fromUtf8(e.what());
         return false;
     }
 }

@@ -23,7 +23,8 @@ void load_settings(GlobalSettings& settings, const QString& path = file_name());
 QByteArray serialize(const GlobalSettings& settings);
 
 // Writes the file anew through a temporary file; false (and "Error saving settings: ..."
-// on standard output) when it could not be written.
-bool save_settings(const GlobalSettings& settings, const QString& path = file_name());
+// on standard output, the reason in error when given) when it could not be written.
+bool save_settings(const GlobalSettings& settings, const QString& path = file_name(),
+                   QString* error = nullptr);
 
 }  // namespace settings_file

@@ -1,6 +1,7 @@
 #include "canvas/drawing_widget.h"
 #include "core/support/debug_log.h"
 #include "gui/crash_hook.h"
+#include "gui/dialogs/settings_dialog.h"
 #include "gui/localisation.h"
 #include "gui/main_window.h"
 #include "gui/settings_file.h"
@@ -47,7 +48,7 @@ struct WindowTest : ::testing::Test {
     std::vector<Question> questions;
     std::deque<Answer> answers;
     std::deque<bool> save_results;
-    int saves = 0, quits = 0, properties_dialogs = 0;
+    int saves = 0, quits = 0, properties_dialogs = 0, settings_dialogs = 0;
 
     void build() {
         w = std::make_unique<MainWindow>();
@@ -68,6 +69,10 @@ struct WindowTest : ::testing::Test {
         h.existing_directory = [](const QString&, const QString&) { return QString(); };
         h.project_properties = [this] {
             ++properties_dialogs;
+            return false;
+        };
+        h.settings_dialog = [this](SettingsDialog&) {
+            ++settings_dialogs;
             return false;
         };
         h.save_project = [this] {
@@ -558,18 +563,6 @@ TEST_F(WindowTest, StatusBarCoordinates) {
 
 // ---- handlers ------------------------------------------------------------------------------------
 
-TEST_F(WindowTest, EntriesOfLaterFeaturesLeaveAStatusNote) {
-    build();
-    const char* fields[] = {"settings_action"};
-    for (const char* field : fields) {
-        w->statusBar()->clearMessage();
-        act(field)->trigger();
-        EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("Функция пока недоступна: "))
-            << field << ": " << w->statusBar()->currentMessage().toStdString();
-    }
-    EXPECT_TRUE(boxes.empty());
-}
-
 TEST_F(WindowTest, ExportEntryWritesTheChosenFormat) {
     build();
     open_project_with_points(false);
@@ -700,6 +693,7 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
         {"save_dxf_action", "box: Проект не открыт"},
         {"export_action", "box: Проект не открыт"},
         {"properties_action", "properties dialog"},
+        {"settings_action", "settings dialog"},
         {"exit_action", "quit"},
         {"load_txt_action", "box: Проект не открыт"},
         {"load_dxf_action", "box: Проект не открыт"},
@@ -746,10 +740,11 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
     std::size_t seen = 0;
     for (QAction* menu_action : w->menuBar()->actions())
         for (QAction* a : menu_action->menu()->actions()) {
-            if (a->isSeparator() || a->objectName() == "settings_action")
+            if (a->isSeparator())
                 continue;
             const std::size_t boxes_before = boxes.size();
-            const int dialogs_before = dialogs, props_before = properties_dialogs, quits_before = quits;
+            const int dialogs_before = dialogs, props_before = properties_dialogs,
+                      settings_before = settings_dialogs, quits_before = quits;
             const bool checked_before = a->isChecked();
             w->statusBar()->clearMessage();
             a->trigger();
@@ -762,6 +757,8 @@ TEST_F(WindowTest, EveryEntryRunsWithoutBlocking) {
                 effect = "file dialog";
             else if (properties_dialogs > props_before)
                 effect = "properties dialog";
+            else if (settings_dialogs > settings_before)
+                effect = "settings dialog";
             else if (quits > quits_before)
                 effect = "quit";
             else if (a->isCheckable() && a->isChecked() != checked_before)

@@ -2,14 +2,10 @@
 
 #include "core/support/numbers.h"
 #include "actions/project_lifecycle.h"
-#include "gui/property_fields.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QFont>
-#include <QFrame>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -23,14 +19,6 @@ bool is_placeholder_name(const QString& name) {
 }
 
 }  // namespace
-
-QString dialog_text(DialogLanguage language, const char* ru, const char* en, const char* zh) {
-    switch (language) {
-    case DialogLanguage::English: return QString::fromUtf8(en);
-    case DialogLanguage::Chinese: return QString::fromUtf8(zh);
-    default: return QString::fromUtf8(ru);
-    }
-}
 
 QString default_project_folder() {
     const QDir home(QDir::homePath());
@@ -80,21 +68,8 @@ std::optional<ProjectPropertiesValues> validate_project_properties(const Project
         shell.show_warning(warning, t("Выберите папку проекта", "Select project folder", "選擇項目資料夾"));
         return std::nullopt;
     }
-    if (!QFileInfo(v.folder).isDir()) {
-        const auto answer = shell.ask_question(
-            t("Создать папку?", "Create folder?", "創建資料夾？"),
-            t("Папка '%1' не существует.\nСоздать новую папку?", "Folder '%1' does not exist.\nCreate a new folder?",
-              "資料夾 '%1' 不存在。\n是否創建新資料夾？").arg(v.folder),
-            false, ShellPort::Answer::Yes);
-        if (answer != ShellPort::Answer::Yes)
-            return std::nullopt;
-        if (!QDir().mkpath(v.folder) || !QFileInfo(v.folder).isDir()) {
-            shell.show_critical(t("Ошибка", "Error", "錯誤"),
-                                t("Не удалось создать папку:\n", "Failed to create folder:\n", "無法創建資料夾：\n") +
-                                    QStringLiteral("cannot create the folder '") + v.folder + QLatin1Char('\''));
-            return std::nullopt;
-        }
-    }
+    if (!ensure_folder_exists(v.folder, shell, lang))
+        return std::nullopt;
     if (!parse_number(v.scale)) {
         shell.show_warning(warning, t("Масштаб съемки должен быть числом", "Survey scale must be a number",
                                       "測量比例必須是數字"));
@@ -131,22 +106,13 @@ void apply_project_properties(AppContext& ctx, const ProjectPropertiesValues& v)
 // ---- the dialog ------------------------------------------------------------------------
 
 ProjectPropertiesDialog::ProjectPropertiesDialog(AppContext& ctx, QWidget* parent)
-    : QDialog(parent), ctx_(ctx), language_(dialog_language(ctx.shell.settings().language)) {
+    : ModalDialog(ctx.shell, parent) {
     init_ui();
     apply_theme();
 }
 
-QString ProjectPropertiesDialog::_tr(const char* ru, const char* en, const char* zh) const {
-    return dialog_text(language_, ru, en, zh);
-}
-
 void ProjectPropertiesDialog::init_ui() {
-    setWindowTitle(_tr("Свойства проекта", "Project Properties", "項目屬性"));
-    setModal(true);
-    setFixedSize(500, 300);
-    setFont(QFont(QStringLiteral("Arial"), 9));
-
-    auto* layout = new QVBoxLayout(this);
+    QVBoxLayout* layout = init_frame(_tr("Свойства проекта", "Project Properties", "項目屬性"));
     auto* grid = new QGridLayout;
     auto add_row = [&](int row, const QString& text, QLineEdit*& field, const char* name, int span) {
         auto* label = new QLabel(text, this);
@@ -169,52 +135,12 @@ void ProjectPropertiesDialog::init_ui() {
             step_input, "step_input", 2);
     layout->addLayout(grid);
 
-    auto* line = new QFrame(this);
-    line->setFrameShape(QFrame::HLine);
-    line->setFrameShadow(QFrame::Sunken);
-    layout->addWidget(line);
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    ok_button = new QPushButton(_tr("OK", "OK", "確定"), this);
-    ok_button->setObjectName(QStringLiteral("ok_button"));
-    cancel_button = new QPushButton(_tr("Отмена", "Cancel", "取消"), this);
-    cancel_button->setObjectName(QStringLiteral("cancel_button"));
-    buttons->addWidget(ok_button);
-    buttons->addWidget(cancel_button);
-    layout->addLayout(buttons);
+    add_button_row(layout);
 
     connect(folder_button, &QPushButton::clicked, this, &ProjectPropertiesDialog::browse_folder);
-    connect(ok_button, &QPushButton::clicked, this, &ProjectPropertiesDialog::accept_dialog);
-    connect(cancel_button, &QPushButton::clicked, this, &QDialog::reject);
 
     set_values(ProjectPropertiesValues{QString(), default_project_folder(), QStringLiteral("1000"),
                                        QStringLiteral("0.5"), QStringLiteral("5")});
-}
-
-void ProjectPropertiesDialog::apply_theme() {
-    if (ctx_.shell.settings().is_dark_theme)
-        set_dark_theme();
-    else
-        set_light_theme();
-}
-
-void ProjectPropertiesDialog::set_dark_theme() {
-    setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #404040; color: #FFFFFF; border: 1px solid #555555; "
-        "padding: 6px 12px; border-radius: 3px; }"
-        "QPushButton:hover { background-color: #505050; }"
-        "QPushButton:pressed { background-color: #606060; }"
-        "QLineEdit { background-color: #3E3E42; color: #FFFFFF; border: 1px solid #555555; padding: 2px; }"));
-}
-
-void ProjectPropertiesDialog::set_light_theme() {
-    setStyleSheet(QStringLiteral(
-        "QPushButton { background-color: #E1E1E1; color: #000000; border: 1px solid #CCCCCC; "
-        "padding: 6px 12px; border-radius: 3px; }"
-        "QPushButton:hover { background-color: #D1D1D1; }"
-        "QPushButton:pressed { background-color: #C1C1C1; }"
-        "QLineEdit { background-color: #FFFFFF; color: #000000; border: 1px solid #CCCCCC; padding: 2px; }"));
 }
 
 void ProjectPropertiesDialog::set_values(const ProjectPropertiesValues& v) {
@@ -231,22 +157,20 @@ ProjectPropertiesValues ProjectPropertiesDialog::field_values() const {
 }
 
 void ProjectPropertiesDialog::browse_folder() {
-    const QString folder = ctx_.shell.get_existing_directory(
+    const QString folder = shell_.get_existing_directory(
         _tr("Выберите папку проекта", "Select project folder", "選擇項目資料夾"), folder_input->text());
     if (!folder.isEmpty())
         folder_input->setText(folder);
 }
 
 void ProjectPropertiesDialog::accept_dialog() {
-    if (auto v = validate_project_properties(field_values(), ctx_.shell, language_)) {
+    if (auto v = validate_project_properties(field_values(), shell_, language_)) {
         result_ = *v;
         accept();
     }
 }
 
 bool show_project_properties_dialog(AppContext& ctx, QWidget* parent) {
-    // The toolbar fields hold what the user typed last.
-    PropertyFields::store_into(parent, ctx.doc.properties);
     ProjectPropertiesDialog dialog(ctx, parent);
     dialog.set_values(initial_project_properties(ctx.doc.properties, local_now()));
     if (dialog.exec() != QDialog::Accepted)

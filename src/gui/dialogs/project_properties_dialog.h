@@ -1,10 +1,9 @@
 #pragma once
 
 #include "actions/app_context.h"
-#include "core/support/language.h"
+#include "gui/dialogs/dialog_common.h"
 #include "core/support/local_clock.h"
 
-#include <QDialog>
 #include <QString>
 #include <optional>
 
@@ -21,11 +20,6 @@ struct ProjectPropertiesValues {
     QString contour_height;
     QString thick_contour_step;
 };
-
-// The dialog's own language rule: "English"/"Англ" gives English, "中國"/"Китай"
-// Chinese, anything else Russian.
-using DialogLanguage = UiLanguage;
-QString dialog_text(DialogLanguage language, const char* ru, const char* en, const char* zh);
 
 // "Mirvel/Project" in the user's Documents (or "Документы", or the home) folder.
 QString default_project_folder();
@@ -46,7 +40,7 @@ std::optional<ProjectPropertiesValues> validate_project_properties(const Project
 void apply_project_properties(AppContext& ctx, const ProjectPropertiesValues& values);
 
 // The modal dialog that names and places the project.
-class ProjectPropertiesDialog : public QDialog {
+class ProjectPropertiesDialog : public ModalDialog {
     Q_OBJECT
 public:
     ProjectPropertiesDialog(AppContext& ctx, QWidget* parent = nullptr);
@@ -63,25 +57,18 @@ public:
     QLineEdit* height_input = nullptr;
     QLineEdit* step_input = nullptr;
     QPushButton* folder_button = nullptr;
-    QPushButton* ok_button = nullptr;
-    QPushButton* cancel_button = nullptr;
 
 public slots:
     void browse_folder();
-    void accept_dialog();
+    void accept_dialog() override;
 
 private:
     void init_ui();
-    void apply_theme();
-    void set_dark_theme();
-    void set_light_theme();
-    QString _tr(const char* ru, const char* en, const char* zh) const;
 
-    AppContext& ctx_;
-    DialogLanguage language_;
     ProjectPropertiesValues result_;
 };
 
-// File > Project properties: the modal dialog that names and places the project.
-// Returns true when the user accepted it.
+// File > Project properties: the modal dialog that names and places the project (the
+// caller first takes the toolbar fields' texts into the properties). Returns true when
+// the user accepted it.
 bool show_project_properties_dialog(AppContext& ctx, QWidget* parent);

@@ -1,9 +1,7 @@
-// The project properties dialog (its checks, its result and its fields, without exec)
-// and the toolbar's property fields.
+// The project properties dialog: its checks, its result and its fields, without exec.
 #include "actions/app_context.h"
 #include "core/support/local_clock.h"
 #include "gui/dialogs/project_properties_dialog.h"
-#include "gui/property_fields.h"
 #include "support/fake_shell.h"
 #include "support/temp_cwd.h"
 
@@ -11,10 +9,8 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMainWindow>
 #include <QPushButton>
 #include <QTest>
-#include <QToolBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -213,41 +209,4 @@ TEST(ProjectPropertiesDialogWidget, FieldsTextsAndOk) {
     f.shell.global_settings.language = QStringLiteral("Deutsch");
     ProjectPropertiesDialog ru(f.ctx);
     EXPECT_EQ(ru.windowTitle(), QStringLiteral("Свойства проекта"));
-}
-
-TEST(PropertyFieldsOnToolbar, EditsWriteThePropertiesAndSyncShowsThem) {
-    Fixture f;
-    QMainWindow window;
-    auto* toolbar = window.addToolBar(QStringLiteral("Main Toolbar"));
-    f.doc.properties.survey_scale = QStringLiteral("500");
-    PropertyFields::install(toolbar, f.ctx);
-    auto* scale = toolbar->findChild<QLineEdit*>(QStringLiteral("scale_input"));
-    auto* height = toolbar->findChild<QLineEdit*>(QStringLiteral("height_input"));
-    auto* step = toolbar->findChild<QLineEdit*>(QStringLiteral("step_input"));
-    ASSERT_TRUE(scale && height && step);
-    EXPECT_EQ(scale->text(), QStringLiteral("500"));
-    EXPECT_EQ(scale->width(), 50);
-    EXPECT_EQ(toolbar->findChild<QLabel*>(QStringLiteral("scale_label"))->text(), QStringLiteral(" М 1:"));
-
-    // cleared: the last non-empty text stays; letters are stored as typed
-    scale->clear();
-    EXPECT_EQ(f.doc.properties.survey_scale, QStringLiteral("500"));
-    QTest::keyClicks(scale, QStringLiteral(" 2000 "));
-    EXPECT_EQ(f.doc.properties.survey_scale, QStringLiteral("2000"));
-    height->setText(QStringLiteral("abc"));
-    EXPECT_EQ(f.doc.properties.contour_height, QStringLiteral("abc"));
-
-    ProjectProperties p;
-    p.thick_contour_step = QStringLiteral("10");
-    PropertyFields::sync(toolbar, p);
-    EXPECT_EQ(step->text(), QStringLiteral("10"));
-    EXPECT_EQ(f.doc.properties.thick_contour_step, QStringLiteral("10"));
-    EXPECT_EQ(f.doc.properties.contour_height, QStringLiteral("0.5"));
-
-    // the dialog's first step takes the fields' texts, blanks aside
-    ProjectProperties q;
-    step->setText(QStringLiteral("  "));
-    PropertyFields::store_into(&window, q);
-    EXPECT_EQ(q.survey_scale, QStringLiteral("1000"));
-    EXPECT_EQ(q.thick_contour_step, QStringLiteral("5"));
 }
