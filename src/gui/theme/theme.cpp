@@ -44,15 +44,18 @@ QString field_rule(const char* background, const char* text, const char* border)
         .arg(QLatin1String(background), QLatin1String(text), QLatin1String(border));
 }
 
-// Message boxes and input dialogs stay light in the dark theme.
+// Message boxes and input dialogs (Qt's and the shell's number input) stay light in the
+// dark theme.
 const char kLightBoxes[] =
-    "QMessageBox, QInputDialog { background-color: #F0F0F0; color: #000000; }\n"
-    "QMessageBox QLabel, QInputDialog QLabel { color: #000000; }\n"
-    "QInputDialog QLineEdit, QInputDialog QAbstractSpinBox { background-color: #FFFFFF; "
-    "color: #000000; border: 1px solid #CCCCCC; padding: 2px; }\n"
-    "QMessageBox QPushButton, QInputDialog QPushButton { background-color: #E1E1E1; "
-    "color: #000000; border: 1px solid #CCCCCC; padding: 6px 12px; border-radius: 3px; }\n"
-    "QMessageBox QPushButton:hover, QInputDialog QPushButton:hover { background-color: #D1D1D1; }\n";
+    "QMessageBox, QInputDialog, NumberInputDialog { background-color: #F0F0F0; color: #000000; }\n"
+    "QMessageBox QLabel, QInputDialog QLabel, NumberInputDialog QLabel { color: #000000; }\n"
+    "QInputDialog QLineEdit, QInputDialog QAbstractSpinBox, NumberInputDialog QAbstractSpinBox "
+    "{ background-color: #FFFFFF; color: #000000; border: 1px solid #CCCCCC; padding: 2px; }\n"
+    "QMessageBox QPushButton, QInputDialog QPushButton, NumberInputDialog QPushButton "
+    "{ background-color: #E1E1E1; color: #000000; border: 1px solid #CCCCCC; padding: 6px 12px; "
+    "border-radius: 3px; }\n"
+    "QMessageBox QPushButton:hover, QInputDialog QPushButton:hover, "
+    "NumberInputDialog QPushButton:hover { background-color: #D1D1D1; }\n";
 
 }  // namespace
 

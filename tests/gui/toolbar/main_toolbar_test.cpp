@@ -4,6 +4,7 @@
 #include "core/commands/command.h"
 #include "core/models/point.h"
 #include "gui/dialogs/settings_dialog.h"
+#include "gui/dialogs/shell_dialogs.h"
 #include "gui/main_window.h"
 #include "gui/settings_file.h"
 #include "gui/toolbar/toolbar_icons.h"
@@ -13,6 +14,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -408,6 +410,15 @@ TEST_F(ToolbarTest, DarkThemeKeepsBoxesAndFieldsLight) {
     EXPECT_GT(lightness(boxed, QPoint(3, 3)), 220);
     EXPECT_GT(lightness(boxed, QPoint(boxed.width() - 4, boxed.height() - 4)), 200);
     box.hide();
+
+    NumberInputDialog input({"Height", "New height, m:", 101.5, -1000.0, 9000.0, 3, {}}, w.get());
+    input.show();
+    QApplication::processEvents();
+    const QImage asked = input.grab().toImage();
+    EXPECT_GT(lightness(asked, QPoint(3, 3)), 220);
+    const QPoint in_field = input.field()->mapTo(&input, QPoint(6, input.field()->height() / 2));
+    EXPECT_GT(lightness(asked, in_field), 240);
+    input.hide();
 
     QMenu* file_menu = w->menu("file_menu");
     file_menu->popup(QPoint(10, 10));
