@@ -28,9 +28,10 @@ struct LoadTexts {
     QString repeat_name;     // the "Repeat" entry
 };
 
-// The common end of the text and DXF imports: one undoable command for all points.
+// The common end of the text and DXF imports: one undoable command for all points. The
+// information box names the lines that were skipped for a bad number, if any.
 void finish_load(AppContext& ctx, std::vector<PointPtr> points, const LoadTexts& texts,
-                 std::function<void()> repeat) {
+                 std::function<void()> repeat, int skipped_lines = 0) {
     ShellPort& shell = ctx.shell;
     if (points.empty()) {
         shell.show_warning(QStringLiteral("Предупреждение"), texts.nothing);
@@ -44,7 +45,12 @@ void finish_load(AppContext& ctx, std::vector<PointPtr> points, const LoadTexts&
                             QStringLiteral("Не удалось добавить точки в проект"));
         return;
     }
-    shell.show_information(QStringLiteral("Загрузка завершена"), texts.done.arg(count));
+    QString done = texts.done.arg(count);
+    if (skipped_lines > 0)
+        done += QLatin1Char('\n') + shell.tr(QStringLiteral("Пропущено строк: %1"), QStringLiteral("Skipped lines: %1"),
+                                             QStringLiteral("跳過行數：%1"))
+                                        .arg(skipped_lines);
+    shell.show_information(QStringLiteral("Загрузка завершена"), done);
     try {
         shell.update_statusbar_coords(first->north, first->east);
     } catch (...) {
@@ -103,9 +109,10 @@ void load_points_from_txt(AppContext& ctx) {
         shell.tr(QStringLiteral("Выберите файл с точками"), QStringLiteral("Select points file"),
                  QStringLiteral("選擇點文件")),
         start_folder(ctx),
-        shell.tr(QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*.*)"),
-                 QStringLiteral("Text files (*.txt);;All files (*.*)"),
-                 QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)")));
+        // "(*)" rather than "(*.*)": files without a dot in their name show as well.
+        shell.tr(QStringLiteral("Текстовые файлы (*.txt);;Все файлы (*)"),
+                 QStringLiteral("Text files (*.txt);;All files (*)"),
+                 QStringLiteral("文本文件 (*.txt);;所有文件 (*)")));
     if (path.isEmpty())
         return;
 
@@ -124,7 +131,7 @@ void load_points_from_txt(AppContext& ctx) {
                 {QStringLiteral("Успешно загружено %1 точек"),
                  QStringLiteral("Не удалось загрузить точки из файла"),
                  QStringLiteral("Загрузить из txt")},
-                [&ctx]() { load_points_from_txt(ctx); });
+                [&ctx]() { load_points_from_txt(ctx); }, int(result.warnings.size()));
 }
 
 void menu_points_load_dxf(AppContext& ctx) {
@@ -136,9 +143,9 @@ void menu_points_load_dxf(AppContext& ctx) {
                  QStringLiteral("Select DXF file with points"),
                  QStringLiteral("選擇包含點的 DXF 文件")),
         start_folder(ctx),
-        shell.tr(QStringLiteral("DXF файлы (*.dxf);;Все файлы (*.*)"),
-                 QStringLiteral("DXF files (*.dxf);;All files (*.*)"),
-                 QStringLiteral("DXF 文件 (*.dxf);;所有文件 (*.*)")));
+        shell.tr(QStringLiteral("DXF файлы (*.dxf);;Все файлы (*)"),
+                 QStringLiteral("DXF files (*.dxf);;All files (*)"),
+                 QStringLiteral("DXF 文件 (*.dxf);;所有文件 (*)")));
     if (path.isEmpty())
         return;
 

@@ -43,11 +43,25 @@ QString first_code_points(const QString& text, int n) {
     return text.left(units);
 }
 
-// CR, LF and CR LF each end a line.
+// CR, LF and CR LF each end a line: one pass, every end becomes LF.
 QString normalise_line_ends(const QString& text) {
-    QString out = text;
-    out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    out.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (!text.contains(QLatin1Char('\r')))
+        return text;
+    QString out(text.size(), Qt::Uninitialized);
+    QChar* to = out.data();
+    const QChar* from = text.constData();
+    const QChar* const end = from + text.size();
+    while (from < end) {
+        const QChar c = *from++;
+        if (c == QLatin1Char('\r')) {
+            *to++ = QLatin1Char('\n');
+            if (from < end && *from == QLatin1Char('\n'))
+                ++from;
+        } else {
+            *to++ = c;
+        }
+    }
+    out.truncate(int(to - out.constData()));
     return out;
 }
 

@@ -75,7 +75,8 @@ TEST_F(PointImport, TextFileThroughOneUndoableCommand) {
     ASSERT_EQ(shell.boxes.size(), 1u);
     EXPECT_EQ(shell.boxes[0].kind, "information");
     EXPECT_EQ(shell.boxes[0].title, QStringLiteral("Загрузка завершена"));
-    EXPECT_EQ(shell.boxes[0].text, QStringLiteral("Успешно загружено 2 точек"));
+    // The line skipped for its bad number is counted in the box, not only on standard output.
+    EXPECT_EQ(shell.boxes[0].text, QStringLiteral("Успешно загружено 2 точек\nПропущено строк: 1"));
     EXPECT_EQ(doc.last_command.name, QStringLiteral("Загрузить из txt"));
 
     // "Repeat" opens the dialog again; cancelling it changes nothing.
@@ -87,6 +88,48 @@ TEST_F(PointImport, TextFileThroughOneUndoableCommand) {
     undo_last_action(ctx);
     ASSERT_EQ(doc.points.size(), 1u);
     EXPECT_EQ(doc.points[0], existing);
+}
+
+// The skipped-lines line follows the language (the box's first line stays Russian) and
+// is left out when no line was skipped.
+TEST_F(PointImport, SkippedLinesInTheCurrentLanguage) {
+    struct Case { const char* language; const char* file; const char* text; };
+    const Case cases[] = {
+        {"Русский", "a 1 2 3\nb x 2 3\nc 1 y 3\n", "Успешно загружено 1 точек\nПропущено строк: 2"},
+        {"English", "a 1 2 3\nb x 2 3\n", "Успешно загружено 1 точек\nSkipped lines: 1"},
+        {"中國人", "a 1 2 3\r\nb x 2 3\r\nc 1 2 3\r\n", "Успешно загружено 2 точек\n跳過行數：1"},
+        {"English", "a 1 2 3\nshort 1 2\n", "Успешно загружено 1 точек"},
+    };
+    for (const Case& c : cases) {
+        shell.boxes.clear();
+        shell.global_settings.language = QString::fromUtf8(c.language);
+        shell.open_file_names.push_back(write("pts.txt", c.file));
+        run(load_points_from_txt);
+        ASSERT_EQ(shell.boxes.size(), 1u) << c.language;
+        EXPECT_EQ(shell.boxes[0].text, QString::fromUtf8(c.text));
+    }
+}
+
+// "All files" is "(*)", which also lists files without a dot in their name.
+TEST_F(PointImport, DialogFiltersListEveryFile) {
+    struct Case { const char* language; void (*handler)(AppContext&); const char* filter; };
+    const Case cases[] = {
+        {"Русский", load_points_from_txt, "Текстовые файлы (*.txt);;Все файлы (*)"},
+        {"English", load_points_from_txt, "Text files (*.txt);;All files (*)"},
+        {"中國人", load_points_from_txt, "文本文件 (*.txt);;所有文件 (*)"},
+        {"Русский", menu_points_load_dxf, "DXF файлы (*.dxf);;Все файлы (*)"},
+        {"English", menu_points_load_dxf, "DXF files (*.dxf);;All files (*)"},
+        {"中國人", menu_points_load_dxf, "DXF 文件 (*.dxf);;所有文件 (*)"},
+        {"English", menu_points_load_geojson, "GeoJSON files (*.geojson *.json)"},
+    };
+    for (const Case& c : cases) {
+        shell.global_settings.language = QString::fromUtf8(c.language);
+        shell.dialog_filters.clear();
+        c.handler(ctx);  // the dialog is cancelled
+        ASSERT_EQ(shell.dialog_filters.size(), 1u);
+        EXPECT_EQ(shell.dialog_filters[0], QString::fromUtf8(c.filter));
+    }
+    expect_unchanged();
 }
 
 TEST_F(PointImport, TextFileWithoutPointsOrUnreadable) {

@@ -73,6 +73,32 @@ TEST(TextPoints, BadNumbersWarnWithTheirLineNumberAndTheRestLoads) {
     EXPECT_EQ(r.warnings, expected);
 }
 
+// The same lines with every kind of line end give the same points and line numbers.
+TEST(TextPoints, EveryLineEndGivesTheSameLines) {
+    const std::vector<std::string> lines = {"A 1 2 3", "", "B x 2 3", "# note", "C 4 5 6 kerb", "D 7 8"};
+    std::vector<PointReadResult> results;
+    for (const char* end : {"\n", "\r\n", "\r", "\r\r\n"}) {
+        std::string text;
+        for (const std::string& line : lines)
+            text += line + end;
+        results.push_back(read_text_points(QByteArray::fromStdString(text)));
+    }
+    // CR CR LF is two line ends: the blank lines between do not change the points.
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const PointReadResult& r = results[k];
+        ASSERT_EQ(r.points.size(), 2u) << k;
+        EXPECT_EQ(r.points[0]->name, "A");
+        EXPECT_EQ(r.points[1]->name, "C");
+        EXPECT_EQ(r.points[1]->annotation, "kerb");
+        ASSERT_EQ(r.warnings.size(), 1) << k;
+        EXPECT_EQ(r.warnings[0], k == 3 ? "Warning: Invalid line 5: B x 2 3 - could not convert string to float: 'x'"
+                                        : "Warning: Invalid line 3: B x 2 3 - could not convert string to float: 'x'");
+    }
+    const PointReadResult mixed = read_text_points("A 1 2 3\r\nB 4 5 6\rC 7 8 9\nD 1 1 1");
+    ASSERT_EQ(mixed.points.size(), 4u);
+    EXPECT_EQ(mixed.points[3]->name, "D");
+}
+
 TEST(TextPoints, EmptyOrCommentOnlyTextGivesNoPoints) {
     for (const char* text : {"", "   \n\n", "# header\n# more\n", "a b c\n"}) {
         const PointReadResult r = read_text_points(QByteArray(text));

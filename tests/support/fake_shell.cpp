@@ -20,16 +20,18 @@ ShellPort::Answer FakeShell::ask_question(const QString& title, const QString& t
     answers.pop_front();
     return a;
 }
-QString FakeShell::get_open_file_name(const QString&, const QString& directory, const QString&) {
+QString FakeShell::get_open_file_name(const QString&, const QString& directory, const QString& filter) {
     dialog_directories.push_back(directory);
+    dialog_filters.push_back(filter);
     if (open_file_names.empty())
         return {};
     QString f = open_file_names.front();
     open_file_names.pop_front();
     return f;
 }
-QString FakeShell::get_save_file_name(const QString&, const QString& directory, const QString&) {
+QString FakeShell::get_save_file_name(const QString&, const QString& directory, const QString& filter) {
     dialog_directories.push_back(directory);
+    dialog_filters.push_back(filter);
     if (save_file_names.empty())
         return {};
     QString f = save_file_names.front();

@@ -37,6 +37,7 @@ public:
     std::deque<QString> directories;
     std::deque<bool> properties_results;
     std::vector<QString> dialog_directories;  // the start folder each file dialog got
+    std::vector<QString> dialog_filters;      // the filter of each open or save dialog
 
     // Save dialogs with their selected filter: each call is recorded and answered from
     // the queue (an empty queue cancels).
