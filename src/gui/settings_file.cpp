@@ -90,46 +90,67 @@ void load_settings(GlobalSettings& settings, const QString& path) {
     settings = defaults();
     if (!QFile::exists(path))
         return;
+    const auto report = [](const std::exception& e) {
+        print_line(QStringLiteral("Error loading settings: ") + QString::fromUtf8(e.what()));
+    };
+    ordered_json root;
     try {
         QFile file(path);
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
         const QByteArray bytes = file.readAll();
-        const ordered_json root = ordered_json::parse(bytes.constData(),
-                                                      bytes.constData() + bytes.size());
+        root = ordered_json::parse(bytes.constData(), bytes.constData() + bytes.size());
         if (!root.is_object())
             throw std::runtime_error("the settings are not a JSON object");
-        const ordered_json empty = ordered_json::object();
-        const ordered_json& application = member_object(root, "application", empty);
-        const ordered_json& global = member_object(root, "global_settings", empty);
-
-        if (auto it = application.find("dark_theme"); it != application.end())
-            settings.is_dark_theme = boolean_value(*it, "dark_theme");
-
-        if (auto it = global.find("autosave_path"); it != global.end())
-            settings.autosave_path = text_value(*it, "autosave_path");
-        if (auto it = global.find("autosave_interval"); it != global.end())
-            settings.autosave_interval = whole_number(*it, "autosave_interval");
-        if (auto it = global.find("cursor_size"); it != global.end())
-            settings.cross_cursor_size = whole_number(*it, "cursor_size");
-        if (auto it = global.find("language"); it != global.end())
-            settings.language = text_value(*it, "language");
-
-        auto customized = global.find("_customized");
-        if (customized == global.end() || !is_truthy(*customized)) {
-            const GlobalSettings fresh = defaults();
-            settings.autosave_path = fresh.autosave_path;
-            settings.autosave_interval = fresh.autosave_interval;
-            settings.cross_cursor_size = fresh.cross_cursor_size;
-            settings.language = fresh.language;
-        }
-
-        const QString trimmed = settings.autosave_path.trimmed();
-        if (trimmed.isEmpty() || trimmed.compare(QLatin1String("autosave"), Qt::CaseInsensitive) == 0)
-            settings.autosave_path = default_autosave_folder();
     } catch (const std::exception& e) {
-        print_line(QStringLiteral("Error loading settings: ") + QString::fromUtf8(e.what()));
+        report(e);
+        return;
     }
+
+    // Each member on its own: a bad one keeps its default and the others are still read.
+    const ordered_json empty = ordered_json::object();
+    const auto section = [&](const char* key) -> const ordered_json& {
+        try {
+            return member_object(root, key, empty);
+        } catch (const std::exception& e) {
+            report(e);
+            return empty;
+        }
+    };
+    const auto read = [&](const ordered_json& object, const char* key, auto assign) {
+        const auto it = object.find(key);
+        if (it == object.end())
+            return;
+        try {
+            assign(*it);
+        } catch (const std::exception& e) {
+            report(e);
+        }
+    };
+    const ordered_json& application = section("application");
+    const ordered_json& global = section("global_settings");
+    read(application, "dark_theme",
+         [&](const ordered_json& v) { settings.is_dark_theme = boolean_value(v, "dark_theme"); });
+    read(global, "autosave_path",
+         [&](const ordered_json& v) { settings.autosave_path = text_value(v, "autosave_path"); });
+    read(global, "autosave_interval",
+         [&](const ordered_json& v) { settings.autosave_interval = whole_number(v, "autosave_interval"); });
+    read(global, "cursor_size",
+         [&](const ordered_json& v) { settings.cross_cursor_size = whole_number(v, "cursor_size"); });
+    read(global, "language", [&](const ordered_json& v) { settings.language = text_value(v, "language"); });
+
+    // Always, whatever was wrong above.
+    auto customized = global.find("_customized");
+    if (customized == global.end() || !is_truthy(*customized)) {
+        const GlobalSettings fresh = defaults();
+        settings.autosave_path = fresh.autosave_path;
+        settings.autosave_interval = fresh.autosave_interval;
+        settings.cross_cursor_size = fresh.cross_cursor_size;
+        settings.language = fresh.language;
+    }
+    const QString trimmed = settings.autosave_path.trimmed();
+    if (trimmed.isEmpty() || trimmed.compare(QLatin1String("autosave"), Qt::CaseInsensitive) == 0)
+        settings.autosave_path = default_autosave_folder();
 }
 
 QByteArray serialize(const GlobalSettings& settings) {

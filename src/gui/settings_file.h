@@ -14,9 +14,11 @@ QString file_name();
 // cursor 50 px, Russian.
 GlobalSettings defaults();
 
-// Reads the file into settings (defaults first). A missing file leaves the defaults;
-// an unreadable or malformed one prints "Error loading settings: ..." to standard
-// output and keeps what was read before the error.
+// Reads the file into settings (defaults first). A missing file leaves the defaults; an
+// unreadable or malformed one prints "Error loading settings: ..." to standard output and
+// keeps the defaults. Each member is read on its own: one of a wrong type prints the same
+// line and keeps its default. The "_customized" reset and the "autosave" placeholder rule
+// apply whatever was read.
 void load_settings(GlobalSettings& settings, const QString& path = file_name());
 
 // The file's exact bytes for these values (4-space indent, UTF-8 as is, no final newline).

@@ -155,6 +155,43 @@ TEST(SettingsFile, BrokenFilesPrintOneLineAndKeepDefaults) {
     }
 }
 
+// One member of a wrong type keeps its default and prints its line; the others are
+// read, and the reset and the placeholder rules still apply (a path " autosave " must not
+// stay literal, or the snapshots would go into a folder of that name).
+TEST(SettingsFile, EachMemberOnItsOwnThenTheRules) {
+    TempCwd cwd;
+    struct Case { const char* text; int lines; bool dark; const char* path; int interval; int cursor;
+                  const char* language; };
+    const QString home_default = default_autosave_folder();
+    const Case cases[] = {
+        {R"({"global_settings": {"_customized": true, "cursor_size": "big", "autosave_path": " autosave ",
+            "autosave_interval": 9, "language": "English"}})", 1, false, nullptr, 9, 50, "English"},
+        {R"({"application": {"dark_theme": "yes"}, "global_settings": {"_customized": true,
+            "language": 7, "autosave_path": "/srv/x", "cursor_size": 70, "autosave_interval": [1]}})",
+         3, false, "/srv/x", 5, 70, "Русский"},
+        {R"({"application": 5, "global_settings": {"autosave_path": 1, "cursor_size": 70}})", 2, false,
+         nullptr, 5, 50, "Русский"},
+        {R"({"application": {"dark_theme": true}, "global_settings": [1], "x": {}})", 1, true, nullptr, 5, 50,
+         "Русский"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        const GlobalSettings s = load(c.text);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), c.lines) << c.text << "\n" << out;
+        std::size_t at = 0;
+        for (int i = 0; i < c.lines; ++i) {
+            EXPECT_EQ(out.compare(at, 24, "Error loading settings: "), 0) << out;
+            at = out.find('\n', at) + 1;
+        }
+        EXPECT_EQ(s.is_dark_theme, c.dark) << c.text;
+        EXPECT_EQ(s.autosave_path, c.path ? QString::fromUtf8(c.path) : home_default) << c.text;
+        EXPECT_EQ(s.autosave_interval, c.interval) << c.text;
+        EXPECT_EQ(s.cross_cursor_size, c.cursor) << c.text;
+        EXPECT_EQ(s.language, QString::fromUtf8(c.language)) << c.text;
+    }
+}
+
 TEST(SettingsFile, FractionalNumbersAreRounded) {
     TempCwd cwd;
     const GlobalSettings s = load(
