@@ -8,6 +8,7 @@
 #include "actions/surface_handlers.h"
 #include "support/temp_cwd.h"
 #include "support/app_fixture.h"
+#include "support/golden_project.h"
 #include "support/tin_test_support.h"
 
 #include <gtest/gtest.h>
@@ -62,6 +63,15 @@ TEST_F(CommandTest, CreateContourAddsBoundaryAndRecord) {
     redo_last_action(f.ctx);
     EXPECT_EQ(f.doc.completed_contours.size(), 1u);
     EXPECT_EQ(f.doc.surface_contours.size(), 1u);
+    {
+        // The record's time comes from the program's clock, as every other stamp.
+        golden_project::FixedClock clock({2024, 3, 5, 7, 8, 9, 123456});
+        ASSERT_TRUE(execute_command(f.doc, std::make_shared<CreateContourCommand>(f.doc, f.canvas, picks = {c, b, a})));
+        EXPECT_EQ(f.doc.surface_contours.back().creation_time, QStringLiteral("2024-03-05T07:08:09.123456"));
+        golden_project::FixedClock whole({2025, 12, 31, 23, 59, 58, 0});
+        ASSERT_TRUE(execute_command(f.doc, std::make_shared<CreateContourCommand>(f.doc, f.canvas, picks = {b, c, a})));
+        EXPECT_EQ(f.doc.surface_contours.back().creation_time, QStringLiteral("2025-12-31T23:59:58"));
+    }
 }
 
 TEST_F(CommandTest, CreateContourUndoWhenTheBoundaryIsGone) {

@@ -3,10 +3,9 @@
 #include "core/commands/commands_util.h"
 #include "core/contours/contours.h"
 #include "core/geometry/rings.h"
+#include "core/support/local_clock.h"
 
-#include <QDateTime>
 #include <algorithm>
-#include <chrono>
 #include <stdexcept>
 
 namespace {
@@ -24,22 +23,7 @@ QStringList point_names(const std::vector<PointPtr>& ring) {
 
 }  // namespace
 
-QString iso_local_time_now() {
-    using namespace std::chrono;
-    const auto now = system_clock::now();
-    const long long us = duration_cast<microseconds>(now.time_since_epoch()).count();
-    long long seconds = us / 1000000;
-    long long micro = us % 1000000;
-    if (micro < 0) {
-        micro += 1000000;
-        --seconds;
-    }
-    const QDateTime local = QDateTime::fromSecsSinceEpoch(seconds);
-    QString text = local.toString(QStringLiteral("yyyy-MM-dd'T'HH:mm:ss"));
-    if (micro != 0)
-        text += QStringLiteral(".%1").arg(micro, 6, 10, QLatin1Char('0'));
-    return text;
-}
+QString iso_local_time_now() { return format_iso_date_time(local_now()); }
 
 // ---- CreateContourCommand ------------------------------------------------------------------
 

@@ -47,5 +47,6 @@ private:
     std::vector<ElevationContour> elev_before_;
 };
 
-// The local date and time in ISO 8601 form with microseconds (left out when zero).
+// The local date and time of the injectable clock in ISO 8601 form with microseconds
+// (left out when zero).
 QString iso_local_time_now();
