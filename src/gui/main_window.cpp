@@ -333,6 +333,11 @@ void MainWindow::update_ui_language() {
         update_window_title();
     } catch (...) {
     }
+    try {
+        if (drawing_widget_)
+            drawing_widget_->retext_tools();
+    } catch (...) {
+    }
 }
 
 void MainWindow::cycle_language() {

@@ -1,20 +1,15 @@
 // The paint order of the tool overlays among themselves and between the data layers,
 // fixed by probe pixels: in each row two things cross at the probe, the one painted
 // later must show there, and the earlier one alone must show there too.
-#include "canvas/drawing_widget.h"
+#include "canvas/plan_frame.h"
 #include "canvas/tools/tool_registry.h"
-#include "support/fake_shell.h"
 
-#include <QImage>
-#include <QPainter>
 #include <functional>
 #include <gtest/gtest.h>
-#include <memory>
 
 namespace {
 
-// The extent 0..700 east, 0..500 north at 1 px per metre, half a pixel shifted: whole
-// metres land on pixel centres, pixel column 50 + east, pixel row 549 - north.
+// The default plan frame: pixel column 50 + east, pixel row 549 - north.
 constexpr double kE = 300.0, kN = 250.0;  // the probe
 const QPoint kProbe(50 + int(kE), 549 - int(kN));
 
@@ -23,30 +18,10 @@ const QColor kBrown(139, 69, 19), kBlack(0, 0, 0), kRed(255, 0, 0), kMagenta(255
     kBushGreen(0, 150, 0), kStoneGrey(128, 128, 128), kContourThin(160, 100, 40),
     kGridGreen(46, 125, 50), kRectGreen(0, 200, 0), kEdgeOrange(255, 140, 0);
 
-struct Frame {
-    ProjectDocument doc;
-    FakeShell shell;
-    std::unique_ptr<DrawingWidget> canvas;
-
-    explicit Frame(bool dark) {
-        canvas = std::make_unique<DrawingWidget>(doc, shell);
-        canvas->resize(800, 600);
-        canvas->set_view(1.0, 0.5, 0.5);
-        canvas->mouse_position = QPointF(-500, -500);
-        doc.points.push_back(make_point("c0", 0, 0, 0));
-        doc.points.push_back(make_point("c1", 500, 700, 0));
-        shell.toggles.show_point_names = false;
-        shell.global_settings.is_dark_theme = dark;
-    }
+struct Frame : PlanFrame {
+    explicit Frame(bool dark) { shell.global_settings.is_dark_theme = dark; }
     ToolState& t() { return canvas->tools; }
-    QColor probe() {
-        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        canvas->paintFrame(painter, QRect(0, 0, 800, 600));
-        painter.end();
-        return image.pixelColor(kProbe);
-    }
+    QColor probe() { return render().pixelColor(kProbe); }
 };
 
 PointPtr at(double east, double north) { return make_point("x", north, east, 0); }

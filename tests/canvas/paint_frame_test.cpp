@@ -1,7 +1,6 @@
 // Frames rendered offscreen into a QImage through paintFrame.
-#include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
-#include "support/fake_shell.h"
+#include "canvas/plan_frame.h"
 
 #include <QImage>
 #include <QPainter>
@@ -14,36 +13,13 @@ namespace {
 
 const QColor kWhite(255, 255, 255), kBlack(0, 0, 0);
 
-// A canvas of 800 x 600 whose extent (0..700 east, 0..500 north) maps at 1 px per metre,
-// shifted half a pixel so that whole metres land on pixel centres:
-// pixel column 50 + east, pixel row 549 - north.
-struct PaintFixture : ::testing::Test {
-    ProjectDocument doc;
-    FakeShell shell;
-    std::unique_ptr<DrawingWidget> canvas;
-
-    void SetUp() override {
-        canvas = std::make_unique<DrawingWidget>(doc, shell);
-        canvas->resize(800, 600);
-        canvas->set_view(1.0, 0.5, 0.5);
-        canvas->mouse_position = QPointF(-500, -500);  // the cross out of the way
-        doc.points.push_back(make_point("c0", 0, 0, 0));
-        doc.points.push_back(make_point("c1", 500, 700, 0));
-        shell.toggles.show_point_names = false;
-    }
+// The default plan frame: pixel column 50 + east, pixel row 549 - north.
+struct PaintFixture : ::testing::Test, PlanFrame {
     DrawingWidget& w() { return *canvas; }
 
     PointPtr add_point(const QString& name, double east, double north, double height = 0) {
         doc.points.push_back(make_point(name, north, east, height));
         return doc.points.back();
-    }
-    QImage render() {
-        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        w().paintFrame(painter, QRect(0, 0, 800, 600));
-        painter.end();
-        return image;
     }
     static QColor at(const QImage& image, double east, double north) {
         return image.pixelColor(int(50 + east), int(549 - north));
