@@ -395,6 +395,22 @@ TEST(DeletePointsCommands, RemoveByIdentityAndUndoGivesTheFormerCollection) {
 
         redo_last_action(f.ctx);
         EXPECT_EQ(f.doc.points.copy(), (std::vector<PointPtr>{before[1], before[2]}));
+
+        // A point listed twice in the points loses one entry per time it is given, the
+        // first ones, and the order of the rest stays.
+        const PointPtr a = before[0], b = before[1], c = before[2];
+        struct Case { std::vector<PointPtr> points, given, after; };
+        const Case cases[] = {
+            {{a, b, a, c, a}, {a}, {b, a, c, a}},
+            {{a, b, a, c, a}, {a, c, a}, {b, a}},
+            {{a, b, a, c, a}, {c, a, a, a, a}, {b}},
+            {{c, b, a}, {}, {c, b, a}},
+        };
+        for (const Case& k : cases) {
+            f.doc.points.replace(k.points);
+            ASSERT_TRUE(execute_command(f.doc, make(f, k.given)));
+            EXPECT_EQ(f.doc.points.copy(), k.after);
+        }
     }
 }
 

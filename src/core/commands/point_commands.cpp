@@ -3,6 +3,7 @@
 #include "core/commands/commands_util.h"
 
 #include <algorithm>
+#include <unordered_map>
 #include <stdexcept>
 
 LoadPointsCommand::LoadPointsCommand(ProjectDocument& doc, CanvasPort& canvas,
@@ -31,11 +32,21 @@ DeletePointsCommandBase::DeletePointsCommandBase(QString name_format, ProjectDoc
 
 void DeletePointsCommandBase::execute() {
     points_before_ = doc_.points.copy();
-    for (const PointPtr& p : points_) {
-        auto it = std::find(doc_.points.begin(), doc_.points.end(), p);
-        if (it != doc_.points.end())
-            doc_.points.erase(it);
-    }
+    // One pass, order kept: each given point removes its first remaining occurrence, as
+    // a find and erase per point would, without the cost of one scan per point.
+    std::unordered_map<const Point*, std::size_t> to_remove;
+    to_remove.reserve(points_.size());
+    for (const PointPtr& p : points_)
+        ++to_remove[p.get()];
+    doc_.points.erase(std::remove_if(doc_.points.begin(), doc_.points.end(),
+                                     [&](const PointPtr& p) {
+                                         const auto it = to_remove.find(p.get());
+                                         if (it == to_remove.end() || it->second == 0)
+                                             return false;
+                                         --it->second;
+                                         return true;
+                                     }),
+                      doc_.points.end());
     command_util::refresh(canvas_);
 }
 

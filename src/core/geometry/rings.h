@@ -39,9 +39,11 @@ private:
 std::vector<PlanPosition> ring_positions(const std::vector<PointPtr>& ring);
 
 // Inside test with a tolerance radius of 1e-07 m (x = east, y = north); false for a ring
-// of fewer than 3 points.
+// of fewer than 3 points. For a single query only: each call indexes the ring anew, so a
+// caller that tests many positions against one ring holds one RingInsideTest instead.
 bool point_in_contour(double x, double y, const std::vector<PointPtr>& ring);
-// The same test without tolerance; note the argument order, north first.
+// The same test without tolerance; note the argument order, north first. For a single
+// query only, as point_in_contour.
 bool point_in_polygon(double north, double east, const std::vector<PointPtr>& ring);
 
 // The TIN build's segment intersection test: orientations with a dead band of 1e-09;
