@@ -1,11 +1,14 @@
 #include "exchange/pdf_writer.h"
 
+#include "exchange/pdf_fonts.h"
+
 #include "support/external_program.h"
 #include "support/temp_cwd.h"
 #include "support/test_files.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
 #include <QSet>
@@ -253,6 +256,9 @@ TEST(PdfWriter, PenAndTextOperators) {
     plan.doc.properties.survey_scale = QStringLiteral("500");
     write_pdf(path, plan.doc, plan.toggles);
     EXPECT_TRUE(content(path).contains(" 567 Tf"));
+    plan.doc.properties.survey_scale = QStringLiteral("200");  // the 4 pt floor
+    write_pdf(path, plan.doc, plan.toggles);
+    EXPECT_TRUE(content(path).contains(" 400 Tf"));
 }
 
 TEST(PdfWriter, FailureKeepsThePreviousFile) {
@@ -299,4 +305,28 @@ TEST(PdfWriter, StonesClippedToTheirOutlineAndRefusedPatternsCounted) {
     EXPECT_EQ(write_pdf(path, doc, toggles).refused_areas, 1);
     toggles.show_symbols = false;
     EXPECT_EQ(write_pdf(path, doc, toggles).refused_areas, 0);  // nothing drawn, nothing refused
+}
+
+TEST(PdfFonts, LookedUpByFileNameInFolderOrder) {
+    TempCwd cwd;
+    const auto touch = [&](const QString& rel) {
+        QDir().mkpath(QFileInfo(cwd.file(rel)).path());
+        QFile f(cwd.file(rel));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    };
+    touch("program/deep/ARIALN.TTF");
+    touch("program/fonts/nested/more/DejaVuSans.TTF");
+    touch("system/dejavusans.ttf");
+    const std::vector<pdf_fonts::FontFolder> folders = {
+        {cwd.file("program"), false}, {cwd.file("program/fonts"), true}, {cwd.file("system"), true}};
+    // Case does not matter, sub-folders are searched where the folder asks for it, and the
+    // first folder in order wins.
+    EXPECT_EQ(pdf_fonts::find_font_file("DejaVuSans.ttf", folders),
+              cwd.file("program/fonts/nested/more/DejaVuSans.TTF"));
+    EXPECT_EQ(pdf_fonts::find_font_file("arialn.ttf", folders), QString());
+    EXPECT_EQ(pdf_fonts::find_font_file("Arial.ttf", folders), QString());
+    // On this system the labels get DejaVu Sans with a Chinese fallback.
+    const pdf_fonts::LabelFonts& fonts = pdf_fonts::label_fonts();
+    ASSERT_GE(fonts.families.size(), 2) << fonts.families.join(", ").toStdString();
+    EXPECT_TRUE(fonts.families.contains(QStringLiteral("WenQuanYi Micro Hei")));
 }
