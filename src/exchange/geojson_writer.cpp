@@ -147,12 +147,17 @@ private:
 
 Pos3 pos3(const PointPtr& p) { return {p->east, p->north, p->height}; }
 
+std::vector<Pos3> positions(const std::vector<PointPtr>& points) {
+    std::vector<Pos3> out;
+    out.reserve(points.size() + 1);
+    for (const PointPtr& p : points)
+        out.push_back(pos3(p));
+    return out;
+}
+
 // The positions of the points, closed by the first one unless the last already equals it.
 std::vector<Pos3> closed_ring(const std::vector<PointPtr>& points) {
-    std::vector<Pos3> ring;
-    ring.reserve(points.size() + 1);
-    for (const PointPtr& p : points)
-        ring.push_back(pos3(p));
+    std::vector<Pos3> ring = positions(points);
     if (!ring.empty() && !(ring.back() == ring.front()))
         ring.push_back(ring.front());
     return ring;
@@ -214,14 +219,10 @@ void CollectionWriter::tin(const ProjectDocument& doc) {
 
 void CollectionWriter::structural_lines(const ProjectDocument& doc) {
     const std::string layer = quoted("Structural");
-    std::vector<Pos3> line;
     for (const StructuralLine& s : doc.structural_lines) {
         if (s.base.size() < 2)
             continue;
-        line.clear();
-        for (const PointPtr& p : s.base)
-            line.push_back(pos3(p));
-        line_feature(line);
+        line_feature(positions(s.base));
         tags(layer);
         end_feature();
     }
@@ -324,12 +325,9 @@ void CollectionWriter::pattern(AreaSymbolKind kind, const AreaPattern& p, const 
 void CollectionWriter::line_symbols(const std::vector<LineSymbol>& list, const LineKind& kind) {
     const std::string dashed = quoted("DASHED");
     const std::string circle = quoted("slope_fort_circle");
-    std::vector<Pos3> line;
     for (const LineSymbol& s : list) {
         if (s.upper.size() >= 2 && s.lower.size() >= 2) {
-            line.clear();
-            for (const PointPtr& p : s.upper)
-                line.push_back(pos3(p));
+            std::vector<Pos3> line = positions(s.upper);
             for (auto it = s.lower.rbegin(); it != s.lower.rend(); ++it)
                 line.push_back(pos3(*it));
             if (!(line.back() == line.front()))
@@ -351,18 +349,12 @@ void CollectionWriter::line_symbols(const std::vector<LineSymbol>& list, const L
             end_feature();
         }
         if (s.upper.size() >= 2) {
-            line.clear();
-            for (const PointPtr& p : s.upper)
-                line.push_back(pos3(p));
-            line_feature(line);
+            line_feature(positions(s.upper));
             tags(kind.layer, &kind.upper);
             end_feature();
         }
         if (s.lower.size() >= 2) {
-            line.clear();
-            for (const PointPtr& p : s.lower)
-                line.push_back(pos3(p));
-            line_feature(line);
+            line_feature(positions(s.lower));
             tags(kind.layer, &kind.lower);
             property(t_.linetype, dashed);
             end_feature();
