@@ -57,6 +57,7 @@ QVBoxLayout* ModalDialog::init_frame(const QString& title) {
 }
 
 void ModalDialog::add_button_row(QVBoxLayout* layout) {
+    layout->addStretch();
     auto* line = new QFrame(this);
     line->setFrameShape(QFrame::HLine);
     line->setFrameShadow(QFrame::Sunken);

@@ -7,6 +7,12 @@
 #include <QMenuBar>
 #include <QToolBar>
 
+// The arrows of the dialogs' spin boxes and combo boxes are compiled into the library.
+static bool load_theme_resources() {
+    Q_INIT_RESOURCE(theme);
+    return true;
+}
+
 namespace theme {
 
 namespace {
@@ -114,9 +120,19 @@ QPalette palette(bool dark) {
         {QPalette::Highlight, {0, 120, 215}, {42, 130, 218}},
         {QPalette::HighlightedText, {255, 255, 255}, {255, 255, 255}},
     };
-    QPalette p;
-    for (const Role& r : roles)
-        p.setColor(r.role, dark ? r.dark : r.light);
+    // The frame shades (light, mid, dark, shadow) and the disabled texts are derived from
+    // the theme's button and window colours; the roles above are set as they stand.
+    const QColor window = dark ? QColor(45, 45, 48) : QColor(240, 240, 240);
+    QPalette p(window, window);
+    for (const Role& r : roles) {
+        const QColor& c = dark ? r.dark : r.light;
+        p.setColor(QPalette::Active, r.role, c);
+        p.setColor(QPalette::Inactive, r.role, c);
+        const bool text_role = r.role == QPalette::WindowText || r.role == QPalette::Text ||
+                               r.role == QPalette::ButtonText;
+        if (!text_role)
+            p.setColor(QPalette::Disabled, r.role, c);
+    }
     return p;
 }
 
@@ -137,20 +153,36 @@ QString property_field_style() {
 }
 
 QString dialog_style_sheet(bool dark) {
+    static const bool resources = load_theme_resources();
+    (void)resources;
     const char* button = dark ? "#404040" : "#E1E1E1";
-    const char* button_text = dark ? "#FFFFFF" : "#000000";
+    const char* text = dark ? "#FFFFFF" : "#000000";
     const char* border = dark ? "#555555" : "#CCCCCC";
     const char* hover = dark ? "#505050" : "#D1D1D1";
     const char* pressed = dark ? "#606060" : "#C1C1C1";
     const char* field = dark ? "#3E3E42" : "#FFFFFF";
+    const char* arrows = dark ? "on_dark" : "on_light";
+    // Spin boxes and combo boxes with their own border lose the style's arrow buttons:
+    // the buttons and arrows are drawn by these rules.
     return QStringLiteral(
                "QPushButton { background-color: %1; color: %2; border: 1px solid %3; "
                "padding: 6px 12px; border-radius: 3px; }\n"
                "QPushButton:hover { background-color: %4; }\n"
                "QPushButton:pressed { background-color: %5; }\n"
-               "QLineEdit, QSpinBox, QComboBox { %6 }\n")
-        .arg(QLatin1String(button), QLatin1String(button_text), QLatin1String(border),
-             QLatin1String(hover), QLatin1String(pressed), field_rule(field, button_text, border));
+               "QLineEdit, QSpinBox, QComboBox { %6 }\n"
+               "QSpinBox::up-button, QSpinBox::down-button { subcontrol-origin: border; width: 16px; "
+               "border-left: 1px solid %3; background-color: %1; }\n"
+               "QSpinBox::up-button { subcontrol-position: top right; }\n"
+               "QSpinBox::down-button { subcontrol-position: bottom right; border-top: 1px solid %3; }\n"
+               "QSpinBox::up-button:hover, QSpinBox::down-button:hover { background-color: %4; }\n"
+               "QSpinBox::up-arrow { image: url(:/theme/arrows/arrow_up_%7.svg); width: 8px; height: 5px; }\n"
+               "QSpinBox::down-arrow { image: url(:/theme/arrows/arrow_down_%7.svg); width: 8px; height: 5px; }\n"
+               "QComboBox::drop-down { subcontrol-origin: border; subcontrol-position: top right; "
+               "width: 16px; border-left: 1px solid %3; background-color: %1; }\n"
+               "QComboBox::down-arrow { image: url(:/theme/arrows/arrow_down_%7.svg); width: 8px; "
+               "height: 5px; }\n")
+        .arg(QLatin1String(button), QLatin1String(text), QLatin1String(border), QLatin1String(hover),
+             QLatin1String(pressed), field_rule(field, text, border), QLatin1String(arrows));
 }
 
 void apply(QMainWindow& window, QToolBar* toolbar, bool dark) {

@@ -355,6 +355,9 @@ TEST_F(ToolbarTest, ThemeToggleRestylesAndIsRemembered) {
     build();
     w->document().points.push_back(make_point("1", 100.0, 200.0, 10.0));
     DrawingWidget* canvas = w->drawing_widget();
+    w->nord_label()->ensurePolished();
+    // The monospace family of construction, until a toggle.
+    EXPECT_NE(w->nord_label()->font().family(), QApplication::font().family());
     for (bool dark : {true, false}) {
         canvas->_get_points_cache();
         ASSERT_TRUE(canvas->_layer_caches.points.handle().has_value());
@@ -374,6 +377,9 @@ TEST_F(ToolbarTest, ThemeToggleRestylesAndIsRemembered) {
         EXPECT_EQ(w->nord_label()->styleSheet(), label_style) << where;
         EXPECT_EQ(w->east_label()->styleSheet(), label_style) << where;
         EXPECT_EQ(w->project_label()->styleSheet(), label_style) << where;
+        w->nord_label()->ensurePolished();
+        EXPECT_EQ(w->nord_label()->font().family(), QApplication::font().family()) << where;
+        EXPECT_EQ(w->nord_label()->font().pointSize(), 9) << where;
         EXPECT_EQ(bar().fields().scale_label->styleSheet(), label_style) << where;
         EXPECT_TRUE(bar().fields().scale_input->styleSheet().contains("background-color: #FFFFFF;"));
         EXPECT_TRUE(w->styleSheet().contains(dark ? "QMainWindow { background-color: #1E1E1E; }"
