@@ -40,6 +40,15 @@ const std::vector<DxfLayerDef>& dxf_scene_layers() {
     return layers;
 }
 
+std::vector<QPointF> dxf_plan_vertices(const std::vector<PointPtr>& points) {
+    std::vector<QPointF> out;
+    out.reserve(points.size());
+    for (const PointPtr& p : points)
+        if (p)
+            out.emplace_back(p->east, p->north);
+    return out;
+}
+
 double dxf_text_factor(const QString& survey_scale) {
     const std::optional<double> s = parse_number(survey_scale);
     return s && *s > 0.0 ? *s / 1000.0 : 1.0;
@@ -107,16 +116,6 @@ DxfDrawingSetup drawing_setup(const ProjectDocument& doc, DxfVersion version) {
     return setup;
 }
 
-// The plan vertices (east, north) of a ring of points; missing points are left out.
-std::vector<QPointF> plan_vertices(const std::vector<PointPtr>& points) {
-    std::vector<QPointF> out;
-    out.reserve(points.size());
-    for (const PointPtr& p : points)
-        if (p)
-            out.emplace_back(p->east, p->north);
-    return out;
-}
-
 // The first point of a list that is set, for a polyline's elevation.
 const Point* first_point(const std::vector<PointPtr>& points) {
     for (const PointPtr& p : points)
@@ -150,21 +149,16 @@ private:
     std::string text_value(const QString& s) const { return dxf_string_value(s, w_.version()); }
 
     void boundaries() {
-        DxfProps p;
-        p.layer = kLayerBoundary;
-        p.color = 1;
-        p.lineweight = kDxfThinLineweight;
+        const DxfProps p = DxfProps::on(kLayerBoundary, 1, kDxfThinLineweight);
         for (const SurfaceBoundary& ring : doc_.completed_contours) {
-            const std::vector<QPointF> v = plan_vertices(ring);
+            const std::vector<QPointF> v = dxf_plan_vertices(ring);
             const Point* first = first_point(ring);
             w_.lwpolyline(p, v.data(), v.size(), first ? first->height : 0.0, true);
         }
     }
 
     void tin_faces() {
-        DxfProps p;
-        p.layer = kLayerTinSurface;
-        p.color = 8;
+        const DxfProps p = DxfProps::on(kLayerTinSurface, 8);
         for (const TinTriangle& tri : doc_.tin_triangles) {
             if (!tri[0] || !tri[1] || !tri[2])
                 continue;
@@ -176,13 +170,8 @@ private:
     }
 
     void contours() {
-        DxfProps thin;
-        thin.layer = kLayerContourLine;
-        thin.color = 33;
-        thin.lineweight = 25;
-        DxfProps index = thin;
-        index.layer = kLayerIndexContours;
-        index.lineweight = 40;
+        const DxfProps thin = DxfProps::on(kLayerContourLine, 33, 25);
+        const DxfProps index = DxfProps::on(kLayerIndexContours, 33, 40);
         for (const ElevationContour& contour : doc_.elevation_contours)
             for (const Polyline& line : contour.polylines) {
                 const Polyline smooth = contour_smoothing::_smooth_contour_polyline(line, 2);
@@ -192,19 +181,15 @@ private:
     }
 
     void structural_lines() {
-        DxfProps line;
-        line.layer = kLayerStructuralLine;
-        DxfProps point;
-        point.layer = kLayerStructuralLinePoint;
-        DxfProps height;
-        height.layer = kLayerStructuralLinePointHight;
-        DxfProps name;
-        name.layer = kLayerStructuralLinePointNum;
+        const DxfProps line = DxfProps::on(kLayerStructuralLine);
+        const DxfProps point = DxfProps::on(kLayerStructuralLinePoint);
+        const DxfProps height = DxfProps::on(kLayerStructuralLinePointHight);
+        const DxfProps name = DxfProps::on(kLayerStructuralLinePointNum);
         for (const StructuralLine& record : doc_.structural_lines) {
             if (record.is_cliff())
                 continue;
             if (record.base.size() >= 2) {
-                const std::vector<QPointF> v = plan_vertices(record.base);
+                const std::vector<QPointF> v = dxf_plan_vertices(record.base);
                 const Point* first = first_point(record.base);
                 w_.lwpolyline(line, v.data(), v.size(), first ? first->height : 0.0, false);
             }
@@ -226,9 +211,7 @@ private:
     }
 
     void grid() {
-        DxfProps p;
-        p.layer = kLayerGrid;
-        p.color = 3;
+        const DxfProps p = DxfProps::on(kLayerGrid, 3);
         const double half = 3.0 * k_;
         for (const GridNode& node : doc_.grid_nodes) {
             const double e = node.east, n = node.north;
@@ -247,14 +230,10 @@ private:
                 if (g)
                     generated.insert(g->name);
 
-        DxfProps point;
-        point.layer = kLayerElevationPoints;
-        DxfProps name;
-        name.layer = kLayerElevationPointsNum;
-        DxfProps height;
-        height.layer = kLayerElevationPointsHight;
-        DxfProps annotation;
-        annotation.layer = kLayerElevationPointsTxt;
+        const DxfProps point = DxfProps::on(kLayerElevationPoints);
+        const DxfProps name = DxfProps::on(kLayerElevationPointsNum);
+        const DxfProps height = DxfProps::on(kLayerElevationPointsHight);
+        const DxfProps annotation = DxfProps::on(kLayerElevationPointsTxt);
 
         DxfText label;
         label.height = h_;

@@ -40,6 +40,9 @@ constexpr int kDxfThinLineweight = 13;
 // below. Symbols and grid crosses use k (symbol_scale_factor).
 double dxf_text_factor(const QString& survey_scale);
 
+// The plan vertices (east, north) of a list of points; missing points are left out.
+std::vector<QPointF> dxf_plan_vertices(const std::vector<PointPtr>& points);
+
 // How one export went.
 struct DxfExportResult {
     enum class Status { Written, NoWritePermission, Failed };

@@ -13,15 +13,6 @@ namespace {
 constexpr std::int32_t kMaskTrueColor = 0xFEFEFE;
 constexpr double kDashedScale = 0.05;
 
-std::vector<QPointF> plan_vertices(const std::vector<PointPtr>& points) {
-    std::vector<QPointF> out;
-    out.reserve(points.size());
-    for (const PointPtr& p : points)
-        if (p)
-            out.emplace_back(p->east, p->north);
-    return out;
-}
-
 constexpr std::size_t kMaxStoneHatchPaths = 1200;
 constexpr int kDiscVertices = 32;
 
@@ -51,8 +42,8 @@ void write_strokes(DxfWriter& w, const DxfProps& p, const LineSymbol& symbol) {
 }
 
 void write_hachure(DxfWriter& w, const HachureLayout& kind, const LineSymbol& symbol, double k) {
-    const std::vector<QPointF> upper = plan_vertices(symbol.upper);
-    const std::vector<QPointF> lower = plan_vertices(symbol.lower);
+    const std::vector<QPointF> upper = dxf_plan_vertices(symbol.upper);
+    const std::vector<QPointF> lower = dxf_plan_vertices(symbol.lower);
 
     if (upper.size() >= 2 && lower.size() >= 2) {
         DxfProps mask;
@@ -68,10 +59,7 @@ void write_hachure(DxfWriter& w, const HachureLayout& kind, const LineSymbol& sy
         w.hatch(mask, {ring}, 2);
     }
 
-    DxfProps edge;
-    edge.layer = kind.layer;
-    edge.color = kind.color;
-    edge.lineweight = kDxfThinLineweight;
+    const DxfProps edge = DxfProps::on(kind.layer, kind.color, kDxfThinLineweight);
     w.lwpolyline(edge, upper.data(), upper.size(), 0.0, false);
     DxfProps dashed = edge;
     dashed.dashed = true;
@@ -124,9 +112,7 @@ bool write_area_pattern(DxfWriter& w, AreaSymbolKind kind, int layer, const std:
     const AreaPattern pattern = build_area_pattern(kind, PatternSink::Dxf, outline, k);
     if (pattern.refused())
         return false;
-    DxfProps p;
-    p.layer = layer;
-    p.color = 7;
+    const DxfProps p = DxfProps::on(layer, 7);
     if (kind == AreaSymbolKind::Stone) {
         write_stones(w, p, pattern, outline);
         return true;
@@ -151,14 +137,12 @@ bool write_area_pattern(DxfWriter& w, AreaSymbolKind kind, int layer, const std:
 int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k) {
     int refused = 0;
     for (AreaSymbolKind kind : kDxfAreaOrder) {
-        DxfProps outline;
-        outline.layer = kind == AreaSymbolKind::Stone ? kLayerStones : kLayerVegetation;
-        outline.color = 7;
-        outline.lineweight = kDxfThinLineweight;
+        DxfProps outline = DxfProps::on(kind == AreaSymbolKind::Stone ? kLayerStones : kLayerVegetation,
+                                        7, kDxfThinLineweight);
         outline.dashed = true;
         outline.linetype_scale = kDashedScale;
         for (const AreaSymbol& area : area_list(doc, kind)) {
-            const std::vector<QPointF> ring = plan_vertices(area.contour);
+            const std::vector<QPointF> ring = dxf_plan_vertices(area.contour);
             if (ring.size() < 3)
                 continue;
             w.lwpolyline(outline, ring.data(), ring.size(), 0.0, true);
@@ -175,10 +159,7 @@ int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k) {
         for (const LineSymbol& symbol : hachure_list(doc, layout.kind))
             write_hachure(w, layout, symbol, k);
 
-    DxfProps rock;
-    rock.layer = kLayerRock;
-    rock.color = 33;
-    rock.lineweight = kDxfThinLineweight;
+    const DxfProps rock = DxfProps::on(kLayerRock, 33, kDxfThinLineweight);
     for (const LineSymbol& symbol : doc.rock_symbols)
         write_strokes(w, rock, symbol);
     return refused;

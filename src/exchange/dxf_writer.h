@@ -56,6 +56,14 @@ struct DxfProps {
     bool dashed = false;           // linetype "DASHED"
     double linetype_scale = 1.0;   // written when not 1
     std::int32_t true_color = -1;  // 0xRRGGBB, written from R2004 on
+
+    static DxfProps on(int layer, int color = kByLayer, int lineweight = kByLayerWeight) {
+        DxfProps p;
+        p.layer = layer;
+        p.color = color;
+        p.lineweight = lineweight;
+        return p;
+    }
 };
 
 // A three-dimensional position.

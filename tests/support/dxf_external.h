@@ -1,8 +1,9 @@
 #pragma once
 
+#include "support/external_program.h"
+
 #include <QByteArray>
 #include <QFile>
-#include <QProcess>
 #include <QRegularExpression>
 #include <QString>
 #include <QStringList>
@@ -18,33 +19,14 @@
 // with a message naming the package; it never skips.
 namespace dxf_external {
 
-struct Run {
-    bool started = false;
-    int exit_code = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-inline Run run(const QString& program, const QStringList& args, int timeout_ms = 120000) {
-    Run r;
-    QProcess p;
-    p.start(program, args);
-    if (!p.waitForStarted(10000))
-        return r;
-    r.started = true;
-    p.waitForFinished(timeout_ms);
-    r.exit_code = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
-    r.out = p.readAllStandardOutput();
-    r.err = p.readAllStandardError();
-    return r;
-}
+using external_program::run;
 
 // What tests/exchange/dxf_readback.py reports of a file; an empty object after a failure
 // that has been reported.
 inline nlohmann::json ezdxf_readback(const QString& path) {
     const QString script = QStringLiteral(MIRVEL_TEST_DATA "/../exchange/dxf_readback.py");
-    const Run r = run(QStringLiteral("/usr/bin/python3"), {script, path});
-    if (!r.started) {
+    const external_program::Run r = run(QStringLiteral("/usr/bin/python3"), {script, path});
+    if (!r.found) {
         ADD_FAILURE() << "/usr/bin/python3 cannot be started: install python3 and python3-ezdxf "
                          "(scripts_common.sh lists them)";
         return nlohmann::json::object();
@@ -74,8 +56,8 @@ inline long long ogr_feature_count(const QString& path, bool utf8) {
     if (utf8)
         args << QStringLiteral("--config") << QStringLiteral("DXF_ENCODING") << QStringLiteral("UTF-8");
     args << path;
-    const Run r = run(QStringLiteral("ogrinfo"), args);
-    if (!r.started) {
+    const external_program::Run r = run(QStringLiteral("ogrinfo"), args);
+    if (!r.found) {
         ADD_FAILURE() << "ogrinfo cannot be started: install gdal-bin (scripts_common.sh lists it)";
         return -1;
     }
@@ -100,8 +82,8 @@ inline QStringList ogr_texts(const QString& path, bool utf8) {
     if (utf8)
         args << QStringLiteral("--config") << QStringLiteral("DXF_ENCODING") << QStringLiteral("UTF-8");
     args << path;
-    const Run r = run(QStringLiteral("ogrinfo"), args);
-    if (!r.started || r.exit_code != 0) {
+    const external_program::Run r = run(QStringLiteral("ogrinfo"), args);
+    if (!r.found || r.exit_code != 0) {
         ADD_FAILURE() << "ogrinfo could not list " << path.toStdString() << ":\n" << r.err.toStdString();
         return {};
     }
