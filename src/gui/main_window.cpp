@@ -71,7 +71,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     if (QScreen* screen = QGuiApplication::primaryScreen())
         setGeometry(screen->virtualGeometry());
 
-    // 7.-8. Menu bar and window icon (always from icons/).
+    // Menu bar and window icon (always from icons/).
     menuBar();
     setWindowIcon(render_window_icon());
 
@@ -84,7 +84,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     else
         set_light_theme();
 
-    // 10.-11. Status bar and its three labels.
+    // Status bar and its three labels.
     build_status_bar();
     apply_label_styles();
 
@@ -106,7 +106,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
     // The Map entries.
     connect_map_menu();
 
-    // 16.-17. Enable state and every text in the current language.
+    // Enable state and every text in the current language.
     update_menu_state();
     _refresh_menu_translations();
     try {
