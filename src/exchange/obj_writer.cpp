@@ -9,26 +9,69 @@
 #include <cstdint>
 #include <cstring>
 #include <stdexcept>
-#include <unordered_map>
 
 namespace obj_export {
 namespace {
 
 using Triple = std::array<double, 3>;
 
+std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xbf58476d1ce4e5b9ull;
+    x ^= x >> 27;
+    x *= 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
 // Triples are the same vertex when their values compare equal (so 0.0 and -0.0 meet).
-struct TripleHash {
-    std::size_t operator()(const Triple& t) const {
-        std::size_t h = 1469598103934665603ull;
-        for (double v : t) {
-            if (v == 0.0)
-                v = 0.0;
-            std::uint64_t bits;
-            std::memcpy(&bits, &v, sizeof bits);
-            h ^= bits + 0x9e3779b97f4a7c15ull + (h << 6) + (h >> 2);
-        }
-        return h;
+std::uint64_t triple_hash(const Triple& t) {
+    std::uint64_t h = 0;
+    for (double v : t) {
+        if (v == 0.0)
+            v = 0.0;
+        std::uint64_t bits;
+        std::memcpy(&bits, &v, sizeof bits);
+        h = mix(h ^ bits);
     }
+    return h;
+}
+
+// The numbers of the vertex triples in an open-addressing table over the vertex list:
+// no allocation per vertex, which for a large TIN costs more than the hashing.
+class VertexNumbers {
+public:
+    explicit VertexNumbers(std::vector<Triple>& vertices) : vertices_(vertices) { rehash(1024); }
+
+    // The 1-based number of the triple, added to the list when new.
+    std::size_t number_of(const Triple& t) {
+        if ((vertices_.size() + 1) * 2 > slots_.size())
+            rehash(slots_.size() * 2);
+        std::size_t i = std::size_t(triple_hash(t)) & mask_;
+        while (slots_[i] != 0) {
+            if (vertices_[slots_[i] - 1] == t)
+                return slots_[i];
+            i = (i + 1) & mask_;
+        }
+        vertices_.push_back(t);
+        slots_[i] = vertices_.size();
+        return slots_[i];
+    }
+
+private:
+    void rehash(std::size_t size) {
+        slots_.assign(size, 0);
+        mask_ = size - 1;
+        for (std::size_t n = 1; n <= vertices_.size(); ++n) {
+            std::size_t i = std::size_t(triple_hash(vertices_[n - 1])) & mask_;
+            while (slots_[i] != 0)
+                i = (i + 1) & mask_;
+            slots_[i] = n;
+        }
+    }
+
+    std::vector<Triple>& vertices_;
+    std::vector<std::size_t> slots_;  // a vertex number, or 0 for an empty slot
+    std::size_t mask_ = 0;
 };
 
 void check_finite(const Triple& t) {
@@ -50,8 +93,7 @@ constexpr const char* kLineEnd = "\n";
 
 Mesh build_mesh(const std::vector<TinTriangle>& triangles) {
     Mesh mesh;
-    std::unordered_map<Triple, std::size_t, TripleHash> numbers;
-    numbers.reserve(triangles.size() / 2 + 3);
+    VertexNumbers numbers(mesh.vertices);
     mesh.faces.reserve(triangles.size());
     for (const TinTriangle& tri : triangles) {
         if (!tri[0] || !tri[1] || !tri[2])
@@ -60,10 +102,7 @@ Mesh build_mesh(const std::vector<TinTriangle>& triangles) {
         for (int i = 0; i < 3; ++i) {
             const Triple t{tri[i]->east, tri[i]->north, tri[i]->height};
             check_finite(t);
-            const auto [it, added] = numbers.emplace(t, mesh.vertices.size() + 1);
-            if (added)
-                mesh.vertices.push_back(t);
-            face[i] = it->second;
+            face[i] = numbers.number_of(t);
         }
         mesh.faces.push_back(face);
     }
