@@ -6,13 +6,16 @@
 // and exits non-zero with the error text on standard error when opening or the export fails.
 //
 //   export_bench PROJECT.json FORMAT OUT
-//   FORMAT: dxf2010, dxf2007, dxf2004 or dxf2000
+//   FORMAT: dxf2010, dxf2007, dxf2004, dxf2000, geojson, obj or pdf
 
 #include "actions/app_context.h"
 #include "actions/project_lifecycle.h"
 #include "core/commands/canvas_port.h"
 #include "core/support/number_format.h"
 #include "exchange/dxf_export.h"
+#include "exchange/geojson_writer.h"
+#include "exchange/obj_writer.h"
+#include "exchange/pdf_writer.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -20,6 +23,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -72,10 +76,11 @@ struct Outcome {
     QString error;
 };
 
-// The formats and the writer call each one makes, as its menu handler makes it.
+// The formats and the writer call each one makes, as its menu handler makes it (the PDF
+// draws what the project's View toggles show).
 struct Format {
     const char* name;
-    std::function<Outcome(const ProjectDocument&, const QString&)> write;
+    std::function<Outcome(const ProjectDocument&, const ViewToggles&, const QString&)> write;
 };
 
 Outcome dxf(const ProjectDocument& doc, const QString& out, DxfVersion version) {
@@ -85,12 +90,33 @@ Outcome dxf(const ProjectDocument& doc, const QString& out, DxfVersion version) 
     return {r.ok(), r.error};
 }
 
+// A writer that reports its failure by throwing.
+template <class Write>
+Outcome thrown(Write&& write) {
+    try {
+        write();
+        return {true, {}};
+    } catch (const std::exception& e) {
+        return {false, QString::fromUtf8(e.what())};
+    }
+}
+
 const std::vector<Format>& formats() {
+    using Toggles = ViewToggles;
     static const std::vector<Format> list = {
-        {"dxf2010", [](const ProjectDocument& d, const QString& o) { return dxf(d, o, DxfVersion::R2010); }},
-        {"dxf2007", [](const ProjectDocument& d, const QString& o) { return dxf(d, o, DxfVersion::R2007); }},
-        {"dxf2004", [](const ProjectDocument& d, const QString& o) { return dxf(d, o, DxfVersion::R2004); }},
-        {"dxf2000", [](const ProjectDocument& d, const QString& o) { return dxf(d, o, DxfVersion::R2000); }},
+        {"dxf2010", [](const ProjectDocument& d, const Toggles&, const QString& o) { return dxf(d, o, DxfVersion::R2010); }},
+        {"dxf2007", [](const ProjectDocument& d, const Toggles&, const QString& o) { return dxf(d, o, DxfVersion::R2007); }},
+        {"dxf2004", [](const ProjectDocument& d, const Toggles&, const QString& o) { return dxf(d, o, DxfVersion::R2004); }},
+        {"dxf2000", [](const ProjectDocument& d, const Toggles&, const QString& o) { return dxf(d, o, DxfVersion::R2000); }},
+        {"geojson", [](const ProjectDocument& d, const Toggles&, const QString& o) {
+             return thrown([&] { geojson_export::write_geojson(o, d); });
+         }},
+        {"obj", [](const ProjectDocument& d, const Toggles&, const QString& o) {
+             return thrown([&] { obj_export::write_obj(o, d.tin_triangles); });
+         }},
+        {"pdf", [](const ProjectDocument& d, const Toggles& t, const QString& o) {
+             return thrown([&] { pdf_export::write_pdf(o, d, t); });
+         }},
     };
     return list;
 }
@@ -180,7 +206,7 @@ int main(int argc, char** argv) {
         return fail(shell.problem.isEmpty() ? QStringLiteral("the project did not open") : shell.problem);
 
     t = std::chrono::steady_clock::now();
-    const Outcome outcome = format->write(doc, out);
+    const Outcome outcome = format->write(doc, shell.view_toggles(), out);
     const double export_ms = ms_since(t);
     if (!outcome.ok)
         return fail(QStringLiteral("export failed: ") + outcome.error);
