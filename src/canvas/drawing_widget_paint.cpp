@@ -13,6 +13,7 @@
 #include <QPainter>
 #include <QTimer>
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <deque>
 #include <iostream>
@@ -353,6 +354,63 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             }
         }
     }
+    // Area patterns: the forest (under the fortified slope being drawn), then grass, bush,
+    // stone and lawn, each kind's entries in list order.
+    std::array<std::vector<const AreaPatternEntry*>, 5> area_entries;
+    if (!interacting && tg.show_symbols && st.valid) {
+        for (AreaSymbolKind kind : kAreaSymbolKinds) {
+            if (area_list(doc_, kind).empty())
+                continue;
+            try {
+                for (const AreaPatternEntry& e : _get_symbol_cache(kind))
+                    area_entries[std::size_t(kind)].push_back(&e);
+            } catch (...) {
+                area_entries[std::size_t(kind)].clear();
+            }
+        }
+    }
+    std::vector<const AreaPatternEntry*> later_areas;
+    for (AreaSymbolKind kind : {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone,
+                                AreaSymbolKind::Lawn})
+        later_areas.insert(later_areas.end(), area_entries[std::size_t(kind)].begin(),
+                           area_entries[std::size_t(kind)].end());
+    std::deque<LayerJob> forest_jobs, later_area_jobs;
+    if (st.valid && cores > 1) {
+        auto start = [&](std::deque<LayerJob>& jobs, const std::vector<const AreaPatternEntry*>& entries) {
+            double total = 0.0;
+            for (const AreaPatternEntry* e : entries)
+                total += area_entry_weight(*e);
+            if (entries.empty() || total < double(parallel_layer_min_items))
+                return;
+            const int parts = std::max(1, std::min({cores, 6, int(total / 40000.0) + 1}));
+            const auto ranges = balanced_ranges(entries.size(), parts, [&](std::size_t i) {
+                return area_entry_weight(*entries[i]);
+            });
+            for (const auto& r : ranges) {
+                const AreaPatternEntry* const* first = entries.data() + r.first;
+                const AreaPatternEntry* const* last = entries.data() + r.second;
+                jobs.emplace_back(buffer(), rect, dpr, true, [ctx, first, last](QPainter& p) {
+                    paint_area_symbols(p, ctx, first, last);
+                });
+            }
+        };
+        start(forest_jobs, area_entries[std::size_t(AreaSymbolKind::Forest)]);
+        start(later_area_jobs, later_areas);
+    }
+    // The hachure masks and lines, in one part of their own when there are many.
+    const HachureLists hachures = hachure_lists(doc_);
+    std::deque<LayerJob> hachure_jobs;
+    if (!interacting && tg.show_symbols && st.valid && cores > 1) {
+        std::size_t items = 0;
+        for (const std::vector<LineSymbol>* list : hachures)
+            for (const LineSymbol& s : *list)
+                items += s.upper.size() + s.lower.size() + s.strokes.size() + s.circles.size();
+        if (items > 0 && items >= parallel_layer_min_items)
+            hachure_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, hachures](QPainter& p) {
+                paint_hachure_fills(p, ctx, hachures);
+                paint_hachure_lines(p, ctx, hachures);
+            });
+    }
     auto draw_jobs = [&](std::deque<LayerJob>& jobs) {
         for (LayerJob& job : jobs)
             guarded(painter, [&] { job.draw_into(painter); });
@@ -387,15 +445,24 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     });
 
     auto draw_areas = [&](AreaSymbolKind kind) {
-        if (!interacting && tg.show_symbols && !area_list(doc_, kind).empty())
-            guarded(painter, [&] { paint_area_symbols(painter, ctx, _get_symbol_cache(kind)); });
+        const auto& entries = area_entries[std::size_t(kind)];
+        if (!entries.empty())
+            guarded(painter, [&] {
+                paint_area_symbols(painter, ctx, entries.data(), entries.data() + entries.size());
+            });
     };
-    draw_areas(AreaSymbolKind::Forest);
+    if (!forest_jobs.empty())
+        draw_jobs(forest_jobs);
+    else
+        draw_areas(AreaSymbolKind::Forest);
     if (!interacting)
         overlays(OverlayStep::FortifiedSlopeDrawn);
-    for (AreaSymbolKind kind : {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone,
-                                AreaSymbolKind::Lawn})
-        draw_areas(kind);
+    if (!later_area_jobs.empty())
+        draw_jobs(later_area_jobs);
+    else
+        for (AreaSymbolKind kind : {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone,
+                                    AreaSymbolKind::Lawn})
+            draw_areas(kind);
     overlays(OverlayStep::AreaPreviews);
     overlays(OverlayStep::StructuralLineDrawn);
     overlays(OverlayStep::EdgeFlipPreview);
@@ -413,8 +480,9 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         guarded(painter, [&] { paint_vector_contours(painter, ctx, contour_paths); });
     }
 
-    if (!interacting) {
-        const HachureLists hachures = hachure_lists(doc_);
+    if (!hachure_jobs.empty()) {
+        draw_jobs(hachure_jobs);
+    } else if (!interacting) {
         guarded(painter, [&] { paint_hachure_fills(painter, ctx, hachures); });
         guarded(painter, [&] { paint_hachure_lines(painter, ctx, hachures); });
     }

@@ -40,14 +40,27 @@ std::vector<AreaPatternEntry> build_area_pattern_entries(AreaSymbolKind kind,
                  c.centre.north + c.radius);
         e.circles = std::move(pattern.circles);
         if (!pattern.triangles.empty()) {
-            e.stones.reserve(int(pattern.triangles.size() * 4));
-            for (const PatternTriangle& t : pattern.triangles) {
-                e.stones.moveTo(world(t[0]));
-                e.stones.lineTo(world(t[1]));
-                e.stones.lineTo(world(t[2]));
-                e.stones.closeSubpath();
+            // Cells that keep all 12 triangles apart from the others: a frame zoomed out
+            // stamps them whole.
+            const PatternParameters p = pattern_parameters(kind, PatternSink::Canvas, k);
+            e.cell_width = p.cell_width;
+            e.cell_height = p.cell_height;
+            std::size_t next = 0;
+            for (std::size_t cell = 0; cell < pattern.nodes.size(); ++cell) {
+                const std::uint16_t mask = pattern.tile_masks[cell];
+                const bool whole = mask == 0xFFF;
+                if (whole)
+                    e.whole_cells.push_back(world(pattern.nodes[cell]));
+                QPainterPath& path = whole ? e.whole_cell_stones : e.stones;
+                for (std::uint16_t m = mask; m; m = std::uint16_t(m & (m - 1))) {
+                    const PatternTriangle& t = pattern.triangles[next++];
+                    path.moveTo(world(t[0]));
+                    path.lineTo(world(t[1]));
+                    path.lineTo(world(t[2]));
+                    path.closeSubpath();
+                }
             }
-            bounds = bounds.united(e.stones.boundingRect());
+            bounds = bounds.united(e.stones.boundingRect()).united(e.whole_cell_stones.boundingRect());
         }
         e.bounds = bounds;
         out.push_back(std::move(e));

@@ -6,6 +6,7 @@
 #include <QPainterPath>
 #include <QPolygonF>
 #include <QRectF>
+#include <QPointF>
 #include <QString>
 #include <vector>
 
@@ -14,7 +15,12 @@ struct AreaPatternEntry {
     QPolygonF outline;
     std::vector<QLineF> segments;
     std::vector<PatternCircle> circles;
-    QPainterPath stones;  // every kept tile triangle of the area, filled and stroked at once
+    // The kept tile triangles, filled and stroked as one path each: those of the cells
+    // that keep all 12 (whole_cells, their lower-left corners) and those of the others.
+    QPainterPath stones;
+    QPainterPath whole_cell_stones;
+    std::vector<QPointF> whole_cells;
+    double cell_width = 0.0, cell_height = 0.0;
     QRectF bounds;        // the outline and the pattern
     PatternRefusal refusal = PatternRefusal::None;  // refused: the outline alone is drawn
 };

@@ -1,8 +1,14 @@
 #include "canvas/symbol_painters.h"
 
 #include <QPen>
+#include <QTransform>
+#include <QPainterPath>
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
+#include <unordered_map>
 
 namespace {
 
@@ -18,6 +24,119 @@ QPen dashed_6_4(const QColor& color, double width) {
     return pen;
 }
 
+// Small pattern elements stamped from images drawn once: a zoomed-out pattern holds many
+// circles of a few pixel radii and many stone cells a few pixels wide, and drawing each
+// costs a path and a stroke apiece. A stamp is the same antialiased circle, or the 12
+// filled and outlined triangles of a whole stone cell, drawn into a small transparent
+// image at a quarter-pixel position; source-over compositing of the stamp gives the
+// pixels of drawing it in place (positions within an eighth of a pixel). Each paint
+// thread keeps its own stamps.
+class PatternStamps {
+public:
+    static constexpr double kMaxRadius = 8.0;     // larger circles are drawn directly
+    static constexpr double kMaxCellSide = 24.0;  // larger stone cells likewise
+
+    // Draws the circle at (x, y) device pixels; false when the painter does not map
+    // logical to device pixels by a whole-pixel translation (the caller draws it then).
+    static bool usable(const QPainter& painter) {
+        const QTransform t = painter.deviceTransform();
+        return t.type() <= QTransform::TxTranslate && t.dx() == std::floor(t.dx()) &&
+               t.dy() == std::floor(t.dy()) && painter.device() &&
+               painter.device()->devicePixelRatioF() == 1.0;
+    }
+
+    void draw(QPainter& painter, const QPointF& centre, double radius, bool filled,
+              const QColor& color) {
+        const double x = std::floor(centre.x() * 4.0 + 0.5) / 4.0;
+        const double y = std::floor(centre.y() * 4.0 + 0.5) / 4.0;
+        const double ix = std::floor(x), iy = std::floor(y);
+        const int fx = int((x - ix) * 4.0), fy = int((y - iy) * 4.0);
+        const int r8 = int(std::lround(radius * 8.0));
+        const QImage& stamp = get(r8, fx, fy, filled, color);
+        const int pad = pad_of(r8);
+        painter.drawImage(QPointF(ix - pad, iy - pad), stamp);
+    }
+
+    // The whole stone cell of w x h pixels with its lower-left corner at `corner`.
+    void draw_cell(QPainter& painter, const QPointF& corner, double w, double h,
+                   const QColor& color) {
+        const double x = std::floor(corner.x() * 4.0 + 0.5) / 4.0;
+        const double y = std::floor(corner.y() * 4.0 + 0.5) / 4.0;
+        const double ix = std::floor(x), iy = std::floor(y);
+        const int fx = int((x - ix) * 4.0), fy = int((y - iy) * 4.0);
+        if (w != cell_w_ || h != cell_h_ || color != cell_color_) {
+            for (QImage& image : cells_)
+                image = QImage();
+            cell_w_ = w, cell_h_ = h, cell_color_ = color;
+        }
+        const int hc = int(std::ceil(h));
+        QImage& stamp = cells_[std::size_t(fy * 4 + fx)];
+        if (stamp.isNull()) {
+            stamp = QImage(int(std::ceil(w)) + 2 * kCellPad + 1, hc + 2 * kCellPad + 1,
+                           QImage::Format_ARGB32_Premultiplied);
+            stamp.fill(Qt::transparent);
+            const double ox = kCellPad + fx / 4.0, oy = kCellPad + hc + fy / 4.0;
+            QPainterPath path;
+            for (const auto& t : kStoneTile) {
+                path.moveTo(ox + t[0] / kStoneTileWidth * w, oy - t[1] / kStoneTileHeight * h);
+                path.lineTo(ox + t[2] / kStoneTileWidth * w, oy - t[3] / kStoneTileHeight * h);
+                path.lineTo(ox + t[4] / kStoneTileWidth * w, oy - t[5] / kStoneTileHeight * h);
+                path.closeSubpath();
+            }
+            QPainter p(&stamp);
+            p.setRenderHint(QPainter::Antialiasing, true);
+            QPen pen(color, 1);
+            pen.setCosmetic(true);
+            p.setPen(pen);
+            p.setBrush(color);
+            p.drawPath(path);
+        }
+        painter.drawImage(QPointF(ix - kCellPad, iy - kCellPad - hc), stamp);
+    }
+
+private:
+    static constexpr int kCellPad = 2;
+    double cell_w_ = 0.0, cell_h_ = 0.0;
+    QColor cell_color_;
+    std::array<QImage, 16> cells_;
+
+    // Room around the centre for the radius and the antialiased pen.
+    static int pad_of(int r8) { return (r8 + 7) / 8 + 2; }
+
+    const QImage& get(int r8, int fx, int fy, bool filled, const QColor& color) {
+        const std::uint64_t key = (std::uint64_t(color.rgba()) << 32) | (std::uint64_t(r8) << 8) |
+                                  (std::uint64_t(fx) << 5) | (std::uint64_t(fy) << 2) |
+                                  std::uint64_t(filled);
+        auto it = stamps_.find(key);
+        if (it != stamps_.end())
+            return it->second;
+        if (stamps_.size() > 4096)
+            stamps_.clear();
+        const int pad = pad_of(r8);
+        QImage image(2 * pad + 1, 2 * pad + 1, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        QPen pen(color, 1);
+        pen.setCosmetic(true);
+        p.setPen(pen);
+        p.setBrush(filled ? QBrush(color) : QBrush(Qt::NoBrush));
+        const double r = r8 / 8.0;
+        p.drawEllipse(QPointF(pad + fx / 4.0, pad + fy / 4.0), r, r);
+        p.end();
+        return stamps_.emplace(key, std::move(image)).first->second;
+    }
+
+    std::unordered_map<std::uint64_t, QImage> stamps_;
+};
+
+std::atomic<bool> g_stamps_enabled{true};
+
+PatternStamps& pattern_stamps() {
+    thread_local PatternStamps stamps;
+    return stamps;
+}
+
 }  // namespace
 
 // ---- area patterns ---------------------------------------------------------------------
@@ -29,10 +148,26 @@ double ensure_min_radius(double radius, const SceneState& state) {
     return radius * s >= 1.0 ? radius : 1.0 / s;
 }
 
+void set_circle_stamps_enabled(bool on) { g_stamps_enabled = on; }
+
+double area_entry_weight(const AreaPatternEntry& e) {
+    return double(e.outline.size() + e.segments.size() + 2 * e.circles.size()) +
+           double(e.stones.elementCount() + e.whole_cell_stones.elementCount());
+}
+
 void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
                         const std::vector<AreaPatternEntry>& entries) {
+    std::vector<const AreaPatternEntry*> all;
+    all.reserve(entries.size());
+    for (const AreaPatternEntry& e : entries)
+        all.push_back(&e);
+    paint_area_symbols(painter, ctx, all.data(), all.data() + all.size());
+}
+
+void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
+                        const AreaPatternEntry* const* first, const AreaPatternEntry* const* last) {
     const SceneState& st = ctx.state;
-    if (!st.valid || !ctx.toggles.show_symbols || entries.empty())
+    if (!st.valid || !ctx.toggles.show_symbols || first == last)
         return;
     const QColor c = ctx.colors.area_symbol;
     const QPen outline_pen = cosmetic(c, 1, Qt::DashLine);
@@ -44,8 +179,11 @@ void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
     const QTransform to_widget = st.transform();
 
     painter.save();
+    PatternStamps* stamps =
+        g_stamps_enabled && PatternStamps::usable(painter) ? &pattern_stamps() : nullptr;
     std::vector<QLineF> lines;
-    for (const AreaPatternEntry& e : entries) {
+    for (const AreaPatternEntry* const* it = first; it != last; ++it) {
+        const AreaPatternEntry& e = **it;
         if (e.outline.size() < 2)
             continue;
         if (box && (e.bounds.right() < box->left() || e.bounds.left() > box->right() ||
@@ -81,17 +219,36 @@ void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
             if (centre.x() + r < view.left() || centre.x() - r > view.right() ||
                 centre.y() + r < view.top() || centre.y() - r > view.bottom())
                 continue;
+            if (stamps && r <= PatternStamps::kMaxRadius) {
+                stamps->draw(painter, centre, r, circle.filled, c);
+                continue;
+            }
             if (circle.filled != filled) {
                 filled = circle.filled;
                 painter.setBrush(filled ? QBrush(c) : QBrush(Qt::NoBrush));
             }
             painter.drawEllipse(centre, r, r);
         }
-        if (!e.stones.isEmpty()) {
+        if (!e.stones.isEmpty() || !e.whole_cells.empty()) {
+            const double w = e.cell_width * st.scale, h = e.cell_height * st.scale;
+            const bool stamp_cells =
+                stamps && w <= PatternStamps::kMaxCellSide && h <= PatternStamps::kMaxCellSide;
+            if (stamp_cells) {
+                for (const QPointF& corner : e.whole_cells) {
+                    const QPointF at = st.to_screen_coords({corner.x(), corner.y()});
+                    if (at.x() + w < view.left() || at.x() > view.right() ||
+                        at.y() < view.top() || at.y() - h > view.bottom())
+                        continue;
+                    stamps->draw_cell(painter, at, w, h, c);
+                }
+            }
             painter.save();
             painter.setTransform(to_widget, true);
             painter.setBrush(c);
-            painter.drawPath(e.stones);
+            if (!stamp_cells && !e.whole_cell_stones.isEmpty())
+                painter.drawPath(e.whole_cell_stones);
+            if (!e.stones.isEmpty())
+                painter.drawPath(e.stones);
             painter.restore();
         }
     }

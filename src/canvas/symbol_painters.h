@@ -19,6 +19,15 @@ double ensure_min_radius(double radius, const SceneState& state);
 // colour RGB(0,0,0), dark theme RGB(200,200,200). Gated by Symbols and the mapping.
 void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
                         const std::vector<AreaPatternEntry>& entries);
+// The same for the entries [first, last), areas of any kinds (a part painted on its own).
+void paint_area_symbols(QPainter& painter, const PaintContext& ctx,
+                        const AreaPatternEntry* const* first, const AreaPatternEntry* const* last);
+// Small pattern circles are stamped from images drawn once per radius and quarter-pixel
+// position (the same pixels within an eighth of a pixel); off draws each in place, for
+// comparisons.
+void set_circle_stamps_enabled(bool on);
+// About what painting an entry costs, to split the areas into parts of equal work.
+double area_entry_weight(const AreaPatternEntry& e);
 
 // The four hachure lists, indexed by HachureSymbolKind (null or empty: nothing of that kind).
 using HachureLists = std::array<const std::vector<LineSymbol>*, 4>;

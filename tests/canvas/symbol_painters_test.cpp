@@ -292,3 +292,105 @@ TEST_F(SymbolPaint, WithoutPointsNothingIsDrawn) {
         for (int x = 0; x < 800; x += 3)
             ASSERT_TRUE(near(img.pixelColor(x, y), kWhite, 0)) << x << "," << y;
 }
+
+TEST_F(SymbolPaint, WorkerPaintedSymbolsGiveTheSameFrame) {
+    // Every area kind, with circles from the one-pixel floor up to several pixels (the
+    // bush discs at scale 5000 are 15 px and 8 px across), and every hachure kind.
+    doc.forest_areas.push_back(area({{2, 2}, {30, 3}, {28, 24}, {4, 22}}));
+    doc.grass_areas.push_back(area({{35, 2}, {68, 2}, {68, 20}, {35, 20}}));
+    doc.bush_areas.push_back(area({{2, 26}, {30, 26}, {30, 48}, {2, 48}}));
+    doc.stone_areas.push_back(area({{35, 26}, {50, 26}, {50, 48}, {35, 48}}));
+    doc.lawn_areas.push_back(area({{52, 26}, {68, 26}, {68, 48}, {52, 48}}));
+    doc.cliff_symbols.push_back(band(5, 30, 15));
+    doc.rock_symbols.push_back(band(10, 40, 40));
+    doc.slope_symbols.push_back(band(36, 60, 12));
+    LineSymbol fort = band(40, 66, 35);
+    fort.circles = {{50, 33, 0.5}};
+    doc.slope_fortified_symbols.push_back(fort);
+    for (const char* scale : {"500", "5000"}) {
+        SCOPED_TRACE(scale);
+        doc.properties.survey_scale = QString::fromLatin1(scale);
+        canvas->parallel_layer_min_items = std::size_t(-1);
+        const QImage sequential = render();
+        canvas->parallel_layer_min_items = 0;
+        const QImage parallel = render();
+        int worst = 0, inked_pixels = 0;
+        for (int y = 0; y < 600; ++y)
+            for (int x = 0; x < 800; ++x) {
+                const QColor a = sequential.pixelColor(x, y), b = parallel.pixelColor(x, y);
+                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                                  std::abs(a.blue() - b.blue())});
+                inked_pixels += inked(a, kWhite);
+            }
+        EXPECT_LE(worst, 3);
+        EXPECT_GT(inked_pixels, 5000);
+    }
+}
+
+TEST(PatternStampsTest, StampedCirclesMatchCirclesDrawnInPlace) {
+    // The same pattern circles stamped and drawn in place differ by no more than the
+    // stamps' quarter-pixel placement.
+    SceneState st;
+    st.valid = true;
+    st.scale = 1.0;
+    st.padding = 0.0;  // pixel (e, 200 - n)
+    st.width = 200, st.height = 200;
+    PaintContext ctx;
+    ctx.state = st;
+    AreaPatternEntry e;
+    e.outline = QPolygonF({QPointF(-500, -500), QPointF(-499, -500), QPointF(-499, -499)});
+    e.bounds = QRectF(0, 0, 200, 200);
+    for (int i = 0; i < 60; ++i) {
+        const double r = 0.6 + 0.12 * i;  // 0.6 px (floored to 1 px) up to 7.7 px
+        e.circles.push_back({{15.0 + (i % 8) * 23.3 + 0.13 * i, 15.0 + (i / 8) * 23.7 + 0.07 * i},
+                             r, i % 3 == 0});
+    }
+    const std::vector<AreaPatternEntry> entries = {e};
+    auto paint = [&](bool stamped) {
+        QImage image(200, 200, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::white);
+        QPainter p(&image);
+        p.setRenderHint(QPainter::Antialiasing, true);
+        set_circle_stamps_enabled(stamped);
+        paint_area_symbols(p, ctx, entries);
+        set_circle_stamps_enabled(true);
+        p.end();
+        return image;
+    };
+    const QImage stamped = paint(true), direct = paint(false);
+    long total = 0;
+    int worst = 0;
+    for (int y = 0; y < 200; ++y)
+        for (int x = 0; x < 200; ++x) {
+            const int d = std::abs(qGray(stamped.pixel(x, y)) - qGray(direct.pixel(x, y)));
+            worst = std::max(worst, d);
+            total += d;
+        }
+    EXPECT_LT(worst, 90);
+    EXPECT_LT(double(total) / (200 * 200), 1.5);
+    EXPECT_LT(qGray(stamped.pixel(15 + 1, 200 - 15)), 230);  // the first circle is there
+}
+
+TEST_F(SymbolPaint, StampedStoneCellsMatchTrianglesDrawnInPlace) {
+    // At scale 200 a stone cell is 20 x 10.5 px: the cells inside the outline are stamped.
+    doc.stone_areas.push_back(area({{3, 3}, {40, 5}, {45, 40}, {20, 47}, {5, 30}}));
+    doc.bush_areas.push_back(area({{48, 3}, {68, 3}, {68, 47}, {48, 47}}));
+    doc.properties.survey_scale = QStringLiteral("200");
+    set_circle_stamps_enabled(false);
+    const QImage direct = render();
+    set_circle_stamps_enabled(true);
+    const QImage stamped = render();
+    ASSERT_FALSE(canvas->_get_symbol_cache(AreaSymbolKind::Stone).at(0).whole_cells.empty());
+    long total = 0;
+    int worst = 0, inked_pixels = 0;
+    for (int y = 0; y < 600; ++y)
+        for (int x = 0; x < 800; ++x) {
+            const int d = std::abs(qGray(stamped.pixel(x, y)) - qGray(direct.pixel(x, y)));
+            worst = std::max(worst, d);
+            total += d;
+            inked_pixels += qGray(direct.pixel(x, y)) < 128;
+        }
+    EXPECT_GT(inked_pixels, 10000);
+    EXPECT_LT(worst, 110);
+    EXPECT_LT(double(total) / (800 * 600), 1.5);
+}

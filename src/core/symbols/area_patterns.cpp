@@ -226,7 +226,10 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
         end = walk_lattice(range, [&](double x, double y) {
             ++out.visited;
             out.nodes.push_back({x, y});
-            for (const PatternTriangle& t : stone_tile_triangles(x, y, p.cell_width, p.cell_height)) {
+            std::uint16_t mask = 0;
+            const auto tile = stone_tile_triangles(x, y, p.cell_width, p.cell_height);
+            for (std::size_t i = 0; i < tile.size(); ++i) {
+                const PatternTriangle& t = tile[i];
                 if (!whole) {
                     const double cx = (t[0].east + t[1].east + t[2].east) / 3.0;
                     const double cy = (t[0].north + t[1].north + t[2].north) / 3.0;
@@ -234,7 +237,9 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
                         continue;
                 }
                 out.triangles.push_back(t);
+                mask = std::uint16_t(mask | (1u << i));
             }
+            out.tile_masks.push_back(mask);
         }, max_nodes);
     }
     if (end != LatticeWalkEnd::Done) {
@@ -242,6 +247,7 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
         out.segments = {};
         out.circles = {};
         out.triangles = {};
+        out.tile_masks = {};
         out.refusal = end == LatticeWalkEnd::Stuck ? PatternRefusal::StuckWalk
                                                    : PatternRefusal::OverBudget;
     }

@@ -194,6 +194,9 @@ struct AreaPattern {
     std::vector<PatternSegment> segments;
     std::vector<PatternCircle> circles;
     std::vector<PatternTriangle> triangles;
+    // Tile rules: for each entry of nodes, bit i set when the tile's triangle i (table
+    // order) is among the triangles (all 12 for the DXF and the PDF).
+    std::vector<std::uint16_t> tile_masks;
     // Primitives per entry of nodes; triangles_per_node is -1 for the canvas stones,
     // whose cells keep a varying number.
     int segments_per_node = 0, circles_per_node = 0, triangles_per_node = 0;

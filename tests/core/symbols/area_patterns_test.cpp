@@ -199,6 +199,16 @@ TEST(AreaPatterns, TheTwentyMetreSquareAtScaleThousand) {
         EXPECT_TRUE(cx >= 0 && cx < 20 && cy >= 0 && cy < 20);
     }
     EXPECT_EQ(build_area_pattern(AreaSymbolKind::Stone, PatternSink::Canvas, kSquare20, 0.5).triangles.size(), 362u);
+    // Each cell's mask names the tile triangles it kept, in table order.
+    ASSERT_EQ(stones.tile_masks.size(), stones.nodes.size());
+    std::size_t from_masks = 0, whole = 0;
+    for (std::uint16_t m : stones.tile_masks) {
+        for (int i = 0; i < 12; ++i)
+            from_masks += (m >> i) & 1u;
+        whole += m == 0xFFF;
+    }
+    EXPECT_EQ(from_masks, 91u);
+    EXPECT_GT(whole, 0u);
 
     // No kept node on the right or top side.
     for (AreaSymbolKind kind : {AreaSymbolKind::Forest, AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Lawn})
@@ -214,6 +224,8 @@ TEST(AreaPatterns, StoneSinksLayTheirOwnRanges) {
     EXPECT_EQ(dxf.nodes.front().east, 0.0);
     EXPECT_EQ(dxf.nodes.front().north, -2 * h15);
     EXPECT_EQ(dxf.triangles.size(), 12 * dxf.nodes.size());
+    for (std::uint16_t m : dxf.tile_masks)
+        EXPECT_EQ(m, 0xFFF);
     std::set<double> dxf_columns;
     for (const PlanPosition& n : dxf.nodes)
         dxf_columns.insert(n.east);
