@@ -1,10 +1,15 @@
-// Canvas paint benchmark: builds a TIN, its contours and grid as the surface engine
-// does, then renders frames offscreen and prints one JSON line of median frame times.
+// Canvas paint benchmark: renders frames offscreen and prints one JSON line of median
+// frame times. A project file (INPUT ending in ".json") is opened exactly as File > Open
+// leaves it (its stored TIN, contours, grid, boundaries, structural lines and symbols, the
+// fitted view); any other INPUT is a points file, whose TIN, contours and grid are built
+// as the surface engine does, like the synthetic lattice.
 //
 //   canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]
 //                [--breakdown] [--parallel-min N]   (N huge: every layer on the GUI thread)
+#include "actions/project_lifecycle.h"
 #include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
+#include "canvas/symbol_painters.h"
 #include "core/geometry/rings.h"
 #include "core/commands/boundary_commands.h"
 #include "core/commands/build_tin_command.h"
@@ -23,6 +28,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -34,16 +40,21 @@ class BenchShell : public ShellPort {
 public:
     GlobalSettings s;
     ViewToggles t;
+    QString open_path;   // what the open dialog answers
+    QString failure;     // the text of the last critical box
     void show_information(const QString&, const QString&) override {}
-    void show_warning(const QString&, const QString&) override {}
-    void show_critical(const QString&, const QString&) override {}
+    void show_warning(const QString&, const QString& text) override { failure = text; }
+    void show_critical(const QString&, const QString& text) override { failure = text; }
     Answer ask_question(const QString&, const QString&, bool, Answer a) override { return a; }
-    QString get_open_file_name(const QString&, const QString&, const QString&) override { return {}; }
+    QString get_open_file_name(const QString&, const QString&, const QString&) override {
+        return open_path;
+    }
     QString get_save_file_name(const QString&, const QString&, const QString&) override { return {}; }
     void show_status(const QString&, int) override {}
     QString tr(const QString& ru, const QString&, const QString&) const override { return ru; }
     GlobalSettings& settings() override { return s; }
     ViewToggles view_toggles() const override { return t; }
+    void set_view_toggles(const ViewToggles& toggles) override { t = toggles; }
 };
 
 double terrain(double e, double n) {
@@ -91,6 +102,7 @@ int main(int argc, char** argv) {
     QString input, png;
     int synthetic_n = 0, width = 1600, height = 1000;
     double zoom = 1.0;
+    bool zoom_given = false;
     bool dark = false;
     bool breakdown = false;
     long long parallel_min = -1;  // below 0: the canvas's own threshold
@@ -101,7 +113,7 @@ int main(int argc, char** argv) {
         else if (a == "--size" && i + 1 < argc)
             std::sscanf(argv[++i], "%dx%d", &width, &height);
         else if (a == "--zoom" && i + 1 < argc)
-            zoom = std::atof(argv[++i]);
+            zoom = std::atof(argv[++i]), zoom_given = true;
         else if (a == "--png" && i + 1 < argc)
             png = QString::fromLocal8Bit(argv[++i]);
         else if (a == "--dark")
@@ -123,8 +135,10 @@ int main(int argc, char** argv) {
     ProjectDocument doc;
     BenchShell shell;
     shell.s.is_dark_theme = dark;
-    doc.properties.project_name = QStringLiteral("bench");
-    doc.properties.project_folder = QStringLiteral("/tmp");
+    // Diagnostic lines of the program (Open, refused patterns) go to standard error, so
+    // that standard output holds the one JSON line.
+    std::cout.rdbuf(std::cerr.rdbuf());
+    const bool project = input.endsWith(QLatin1String(".json"), Qt::CaseInsensitive);
 
     QElapsedTimer build_clock;
     build_clock.start();
@@ -132,7 +146,7 @@ int main(int argc, char** argv) {
     std::vector<TinTriangle> triangles;
     if (synthetic_n > 0) {
         synthetic(synthetic_n, points, triangles);
-    } else {
+    } else if (!project) {
         QFile file(input);
         if (!file.open(QIODevice::ReadOnly)) {
             std::fprintf(stderr, "cannot open %s\n", qPrintable(input));
@@ -145,25 +159,40 @@ int main(int argc, char** argv) {
         }
         points = std::move(read.points);
     }
-    doc.points.replace(points);
     DrawingWidget canvas(doc, shell);
     canvas.resize(width, height);
     if (parallel_min >= 0)
         canvas.parallel_layer_min_items = std::size_t(parallel_min);
-    if (triangles.empty()) {
-        // The automatic boundary (the convex hull) and the constrained build inside it.
-        const std::vector<PointPtr> hull = compute_convex_hull_points(points);
-        doc.completed_contours.replace({SurfaceBoundary(hull.begin(), hull.end())});
-        const TinTriangulation tin =
-            triangulate_boundaries(points, doc.completed_contours, doc.locked_edges);
-        triangles = triangles_from_triples(points, tin.triples);
+    if (project) {
+        // File > Open itself, answered with the input's path.
+        shell.open_path = input;
+        open_project(canvas.context());
+        if (!shell.failure.isEmpty() || !is_project_open(doc.properties)) {
+            std::fprintf(stderr, "cannot open the project %s: %s\n", qPrintable(input),
+                         qPrintable(shell.failure));
+            return 1;
+        }
+    } else {
+        doc.properties.project_name = QStringLiteral("bench");
+        doc.properties.project_folder = QStringLiteral("/tmp");
+        doc.points.replace(points);
+        if (triangles.empty()) {
+            // The automatic boundary (the convex hull) and the constrained build inside it.
+            const std::vector<PointPtr> hull = compute_convex_hull_points(points);
+            doc.completed_contours.replace({SurfaceBoundary(hull.begin(), hull.end())});
+            const TinTriangulation tin =
+                triangulate_boundaries(points, doc.completed_contours, doc.locked_edges);
+            triangles = triangles_from_triples(points, tin.triples);
+        }
+        // The build command lays the triangles, the contours and the grid.
+        BuildTINCommand build(doc, canvas, triangles);
+        build.execute();
     }
-    // The build command lays the triangles, the contours and the grid.
-    BuildTINCommand build(doc, canvas, triangles);
-    build.execute();
     const double build_ms = double(build_clock.elapsed());
 
-    canvas.set_view(zoom, 0.0, 0.0);
+    // A project keeps the view Open fitted unless a zoom is asked for.
+    if (!project || zoom_given)
+        canvas.set_view(zoom, 0.0, 0.0);
     canvas.mouse_position = QPointF(width / 2.0, height / 2.0);
     QImage image(width, height, QImage::Format_ARGB32_Premultiplied);
     auto frame = [&] {
@@ -202,7 +231,8 @@ int main(int argc, char** argv) {
                             {"contours", &ViewToggles::show_contours},
                             {"points", &ViewToggles::show_points},
                             {"labels", &ViewToggles::show_point_names},
-                            {"grid", &ViewToggles::show_grid}};
+                            {"grid", &ViewToggles::show_grid},
+                            {"symbols", &ViewToggles::show_symbols}};
         for (const Off& o : offs) {
             shell.t.*o.flag = false;
             layers += QStringLiteral(", \"normal_without_%1_ms\": %2")
@@ -245,17 +275,37 @@ int main(int argc, char** argv) {
         PaintContext bare = ctx;
         bare.toggles.show_point_names = false;
         time_painter("points_only", [&](QPainter& p) { paint_points(p, bare, pts, {}); });
+        for (AreaSymbolKind kind : kAreaSymbolKinds) {
+            const auto& entries = canvas._get_symbol_cache(kind);
+            const std::string name = std::string(area_symbol_kind_name(kind)) + "_areas";
+            time_painter(name.c_str(), [&](QPainter& p) { paint_area_symbols(p, ctx, entries); });
+        }
+        const HachureLists hachures = hachure_lists(doc);
+        time_painter("hachure_fills", [&](QPainter& p) { paint_hachure_fills(p, ctx, hachures); });
+        time_painter("hachure_lines", [&](QPainter& p) { paint_hachure_lines(p, ctx, hachures); });
     }
     std::size_t contour_paths = canvas._layer_caches.contours.paths().size();
+    std::size_t areas = 0, hachures = 0, pattern_primitives = 0;
+    for (AreaSymbolKind kind : kAreaSymbolKinds) {
+        areas += area_list(doc, kind).size();
+        for (const AreaPatternEntry& e : canvas._get_symbol_cache(kind)) {
+            pattern_primitives += e.segments.size() + e.circles.size();
+            pattern_primitives +=
+                std::size_t((e.stones.elementCount() + e.whole_cell_stones.elementCount()) / 4);
+        }
+    }
+    for (const std::vector<LineSymbol>* list : hachure_lists(doc))
+        hachures += list->size();
     struct rusage usage;
     getrusage(RUSAGE_SELF, &usage);
     std::printf(
         "{\"points\": %zu, \"triangles\": %zu, \"tin_edges\": %zu, \"contour_paths\": %zu, "
-        "\"grid_nodes\": %zu, \"size\": \"%dx%d\", \"zoom\": %g, \"dark\": %s, "
+        "\"grid_nodes\": %zu, \"areas\": %zu, \"pattern_primitives\": %zu, \"hachures\": %zu, "
+        "\"size\": \"%dx%d\", \"zoom\": %g, \"dark\": %s, "
         "\"build_ms\": %.1f, \"interaction_ms\": %.2f, \"fast_path_ms\": %.2f, "
         "\"normal_ms\": %.2f, \"first_after_refresh_ms\": %.2f, \"peak_rss_mb\": %.1f%s}\n",
         doc.points.size(), doc.tin_triangles.size(), canvas._layer_caches.tin_edges.payload().size(),
-        contour_paths, doc.grid_nodes.size(), width, height, zoom, dark ? "true" : "false", build_ms,
+        contour_paths, doc.grid_nodes.size(), areas, pattern_primitives, hachures, width, height, zoom, dark ? "true" : "false", build_ms,
         interaction_ms, fast_ms, normal_ms, first_ms, double(usage.ru_maxrss) / 1024.0,
         qPrintable(layers));
     return 0;
