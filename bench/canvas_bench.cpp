@@ -1,12 +1,17 @@
 // Canvas paint benchmark: renders frames offscreen and prints one JSON line of median
-// frame times. A project file (INPUT ending in ".json") is opened exactly as File > Open
-// leaves it (its stored TIN, contours, grid, boundaries, structural lines and symbols, the
-// fitted view); any other INPUT is a points file, whose TIN, contours and grid are built
-// as the surface engine does, like the synthetic lattice.
+// frame times: pan steps (interaction), pointer moves with the contour raster and the
+// kept layers in place, the first pointer move after a view change, pointer moves while
+// the bucket and tile jobs run, normal frames after a view change and over a still view,
+// the time from the last step of a wheel zoom to the bucket raster, and the memory of the
+// rasters and kept layers. A project file (INPUT ending in ".json") is opened exactly as
+// File > Open leaves it (its stored TIN, contours, grid, boundaries, structural lines and
+// symbols, the fitted view); any other INPUT is a points file, whose TIN, contours and
+// grid are built as the surface engine does, like the synthetic lattice.
 //
 //   canvas_bench INPUT|--synthetic N [--size WxH] [--zoom Z] [--png FILE] [--dark]
 //                [--breakdown] [--parallel-min N]   (N huge: every layer on the GUI thread)
 #include "actions/project_lifecycle.h"
+#include "canvas/contour_rasters.h"
 #include "canvas/drawing_widget.h"
 #include "canvas/painters.h"
 #include "canvas/symbol_painters.h"
@@ -22,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QThread>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -203,11 +209,22 @@ int main(int argc, char** argv) {
         painter.end();
         return double(t.nsecsElapsed()) / 1e6;
     };
-    auto run = [&](bool interacting, bool fast, bool refresh) {
+    // Frame kinds, each the median of 20 frames. A "step" moves the view by one pixel,
+    // so every layer is painted anew; without a step the frame may use what is kept.
+    const double base_zoom = canvas.zoom_factor(), base_x = canvas.offset_x(),
+                 base_y = canvas.offset_y();
+    bool stepped = false;
+    auto step_view = [&] {
+        stepped = !stepped;
+        canvas.set_view(base_zoom, base_x + (stepped ? 1.0 : 0.0), base_y);
+    };
+    auto run = [&](bool interacting, bool fast, bool refresh, bool step) {
         std::vector<double> times;
         for (int i = 0; i < 20; ++i) {
             if (refresh)
                 canvas.refresh_view();
+            if (step)
+                step_view();
             canvas._interacting = interacting;
             canvas._fast_path_override = fast;
             times.push_back(frame());
@@ -216,10 +233,61 @@ int main(int argc, char** argv) {
         canvas._fast_path_override = false;
         return median(times);
     };
-    const double first_ms = run(false, false, true);
-    const double interaction_ms = run(true, false, false);
-    const double fast_ms = run(false, true, false);
-    const double normal_ms = run(false, false, false);
+    auto settle_jobs = [&] {
+        canvas.jobs().wait_for_workers();
+        QCoreApplication::processEvents();
+    };
+    const double first_ms = run(false, false, true, false);
+    // A pan or wheel step: antialiasing off, light layers only, no contours.
+    const double interaction_ms = run(true, false, false, true);
+    // The first pointer-move frame after a view change: the kept layers and the
+    // interaction raster are painted anew.
+    std::vector<double> first_fast_times;
+    for (int i = 0; i < 20; ++i) {
+        step_view();
+        canvas._fast_path_override = true;
+        first_fast_times.push_back(frame());
+        settle_jobs();
+    }
+    const double first_fast_ms = median(first_fast_times);
+    // Pointer moves over a still view while the bucket and tile jobs of a view run.
+    std::vector<double> during_jobs;
+    step_view();
+    canvas._fast_path_override = true;
+    frame();
+    canvas._rebuild_contour_lod_async();
+    for (int i = 0; i < 20 && canvas.jobs().in_flight() > 0; ++i)
+        during_jobs.push_back(frame());
+    const double fast_during_jobs_ms = median(during_jobs);
+    settle_jobs();
+    // Pointer moves with the raster and the kept layers in place.
+    const double fast_ms = run(false, true, false, false);
+    canvas._fast_path_override = false;
+    const double normal_ms = run(false, false, false, true);
+    const double normal_kept_ms = run(false, false, false, false);
+
+    // The bucket raster after the last step of a wheel zoom into another bucket: the
+    // interaction phase ends 150 ms after it and the bucket job starts 180 ms after the
+    // last repaint.
+    canvas.set_view(base_zoom * 1.25, base_x, base_y);
+    canvas._begin_interaction();
+    frame();
+    QElapsedTimer ready_clock;
+    ready_clock.start();
+    const LodKey lod_key{canvas._scale_bucket(), dark};
+    while (!canvas._contour_rasters.lod_cache.count(lod_key) && ready_clock.elapsed() < 20000) {
+        QCoreApplication::processEvents();
+        QThread::usleep(200);
+    }
+    const double rasters_ready_ms = double(ready_clock.nsecsElapsed()) / 1e6;
+    canvas._fast_path_override = true;
+    frame();  // the interaction raster and the tiles of this view
+    settle_jobs();
+    canvas._fast_path_override = false;
+    const double raster_mb = double(canvas._contour_rasters.bytes()) / (1024.0 * 1024.0);
+    const double kept_mb = double(canvas._kept_layers.bytes()) / (1024.0 * 1024.0);
+    canvas.set_view(base_zoom, base_x, base_y);
+    frame();
     if (!png.isEmpty())
         image.save(png);
 
@@ -237,7 +305,7 @@ int main(int argc, char** argv) {
             shell.t.*o.flag = false;
             layers += QStringLiteral(", \"normal_without_%1_ms\": %2")
                           .arg(QLatin1String(o.name))
-                          .arg(run(false, false, false), 0, 'f', 2);
+                          .arg(run(false, false, false, true), 0, 'f', 2);
             shell.t.*o.flag = true;
         }
     }
@@ -283,6 +351,10 @@ int main(int argc, char** argv) {
         const HachureLists hachures = hachure_lists(doc);
         time_painter("hachure_fills", [&](QPainter& p) { paint_hachure_fills(p, ctx, hachures); });
         time_painter("hachure_lines", [&](QPainter& p) { paint_hachure_lines(p, ctx, hachures); });
+        const QSize widget(width, height);
+        time_painter("contour_raster", [&](QPainter&) {
+            paint_contour_raster(contours, ScreenMap(ctx.state), widget, QRect(QPoint(0, 0), widget), 1.0);
+        });
     }
     std::size_t contour_paths = canvas._layer_caches.contours.paths().size();
     std::size_t areas = 0, hachures = 0, pattern_primitives = 0;
@@ -302,11 +374,16 @@ int main(int argc, char** argv) {
         "{\"points\": %zu, \"triangles\": %zu, \"tin_edges\": %zu, \"contour_paths\": %zu, "
         "\"grid_nodes\": %zu, \"areas\": %zu, \"pattern_primitives\": %zu, \"hachures\": %zu, "
         "\"size\": \"%dx%d\", \"zoom\": %g, \"dark\": %s, "
-        "\"build_ms\": %.1f, \"interaction_ms\": %.2f, \"fast_path_ms\": %.2f, "
-        "\"normal_ms\": %.2f, \"first_after_refresh_ms\": %.2f, \"peak_rss_mb\": %.1f%s}\n",
+        "\"build_ms\": %.1f, \"interaction_ms\": %.2f, \"fast_path_raster_ms\": %.2f, "
+        "\"first_fast_path_after_view_change_ms\": %.2f, \"fast_path_during_jobs_ms\": %.2f, "
+        "\"normal_ms\": %.2f, \"normal_kept_ms\": %.2f, \"first_after_refresh_ms\": %.2f, "
+        "\"rasters_ready_ms\": %.1f, \"raster_mb\": %.1f, \"kept_layers_mb\": %.1f, "
+        "\"peak_rss_mb\": %.1f%s}\n",
         doc.points.size(), doc.tin_triangles.size(), canvas._layer_caches.tin_edges.payload().size(),
-        contour_paths, doc.grid_nodes.size(), areas, pattern_primitives, hachures, width, height, zoom, dark ? "true" : "false", build_ms,
-        interaction_ms, fast_ms, normal_ms, first_ms, double(usage.ru_maxrss) / 1024.0,
+        contour_paths, doc.grid_nodes.size(), areas, pattern_primitives, hachures, width, height,
+        zoom, dark ? "true" : "false", build_ms, interaction_ms, fast_ms, first_fast_ms,
+        fast_during_jobs_ms, normal_ms, normal_kept_ms, first_ms, rasters_ready_ms, raster_mb,
+        kept_mb, double(usage.ru_maxrss) / 1024.0,
         qPrintable(layers));
     return 0;
 }

@@ -22,6 +22,7 @@ void add_command(AppContext& ctx, const CommandPtr& command) {
     // An empty entry would break the next undo; there is nothing to record.
     if (!command)
         return;
+    ++ctx.doc.edit_revision;
     ctx.doc.undo_stack.push_back(command);
     ctx.doc.redo_stack.clear();
     if (ctx.doc.undo_stack.size() > 50)
@@ -38,6 +39,7 @@ void undo_last_action(AppContext& ctx) {
         return;
     CommandPtr command = doc.undo_stack.back();
     doc.undo_stack.pop_back();
+    ++doc.edit_revision;
     try {
         if (!command)
             throw std::invalid_argument("no command");
@@ -58,6 +60,7 @@ void redo_last_action(AppContext& ctx) {
         return;
     CommandPtr command = doc.redo_stack.back();
     doc.redo_stack.pop_back();
+    ++doc.edit_revision;
     try {
         if (!command)
             throw std::invalid_argument("no command");

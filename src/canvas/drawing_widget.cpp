@@ -4,6 +4,7 @@
 #include "canvas/tools/tool_registry.h"
 
 #include <QMouseEvent>
+#include <algorithm>
 #include <cmath>
 
 DrawingWidget::DrawingWidget(ProjectDocument& doc, ShellPort& shell, QWidget* parent)
@@ -34,8 +35,19 @@ void DrawingWidget::set_view(double zoom, double ox, double oy) {
 
 // ---- view mapping ---------------------------------------------------------------
 
+const PointExtent& DrawingWidget::_point_extent() const {
+    const std::uint64_t key[4] = {doc_.points.generation(), doc_.points.size(), _cache_epoch,
+                                  doc_.edit_revision};
+    if (!extent_cache_ || !std::equal(key, key + 4, extent_key_)) {
+        extent_cache_ = point_extent(&doc_.points);
+        std::copy(key, key + 4, extent_key_);
+    }
+    return *extent_cache_;
+}
+
 SceneState DrawingWidget::_build_scene_state() const {
-    return build_scene_state(&doc_.points, width(), height(), zoom_factor_, offset_x_, offset_y_);
+    return build_scene_state(&doc_.points, _point_extent(), width(), height(), zoom_factor_,
+                             offset_x_, offset_y_);
 }
 
 std::optional<std::pair<double, double>> DrawingWidget::screen_to_world_coordinates(

@@ -2,6 +2,7 @@
 
 #include "canvas/contour_rasters.h"
 #include "canvas/job_runner.h"
+#include "canvas/kept_layers.h"
 #include "canvas/layer_caches.h"
 #include "canvas/layer_jobs.h"
 #include "canvas/scene_state.h"
@@ -51,6 +52,9 @@ public:
 
     // ---- view mapping -------------------------------------------------------
     SceneState _build_scene_state() const;
+    // The points' extent, computed once per change of the points (their collection,
+    // their count, a cache invalidation or a command).
+    const PointExtent& _point_extent() const;
     // (north, east) under a widget position; no value without points.
     std::optional<std::pair<double, double>> screen_to_world_coordinates(const QPoint& pos) const;
     // Widget position of (north, east), truncated toward zero; no value without points.
@@ -112,7 +116,8 @@ public:
     // From this many edges, contour vertices or points a heavy layer of a frame is
     // painted on worker threads (0 paints every layer that way).
     std::size_t parallel_layer_min_items = 20000;
-    LayerBufferPool _layer_buffers;  // the worker-painted parts, kept between frames
+    // The TIN, vector contour and point layers of a large plan, kept between frames.
+    KeptLayers _kept_layers;
     // ==== end of painting =======================================================
 
     // ==== contour rasters (drawing_widget_rasters.cpp) ==========================
@@ -310,6 +315,8 @@ private:
     AppContext ctx_;
     std::unique_ptr<ToolRegistry> registry_;
     std::unique_ptr<JobRunner> jobs_;
+    mutable std::optional<PointExtent> extent_cache_;
+    mutable std::uint64_t extent_key_[4] = {};
 
     double zoom_factor_ = 1.0;
     double offset_x_ = 0.0;

@@ -2,6 +2,7 @@
 // the tool overlays and the drawn cross cursor.
 #include "canvas/drawing_widget.h"
 
+#include "canvas/kept_layers.h"
 #include "canvas/layer_jobs.h"
 #include "canvas/painters.h"
 #include "canvas/symbol_painters.h"
@@ -74,6 +75,8 @@ void DrawingWidget::refresh_view() {
 }
 
 void DrawingWidget::invalidate_layer_caches() {
+    // The kept layers' jobs read the caches: they end before the caches go.
+    _kept_layers.clear();
     _layer_caches.invalidate_all();
     _interacting = false;
     ++_cache_epoch;
@@ -279,8 +282,6 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                 guarded(painter, [&] { tool(id).paint(step, painter, ctx); });
     };
 
-    // The heavy layers of a large plan (TIN edges, vector contours, points and labels)
-    // start on worker threads now and are drawn at their places in the order below.
     const std::vector<TinEdge>& tin_edges = _get_tin_edges();
     static const std::vector<ContourPath> kNoContours;
     // Pan and wheel steps and the fast path show the contours from rasters; the
@@ -291,67 +292,103 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         from_rasters ? _begin_contour_interact_cache(st, ctx.dark, frame_dpr) : nullptr;
     const bool contours_on = !from_rasters && !doc_.elevation_contours.empty() &&
                              tg.show_contours && st.valid;
-    const std::vector<ContourPath>& contour_paths = contours_on ? _get_contour_paths() : kNoContours;
+    const ContourSnapshot contour_snapshot = contours_on ? _contour_paths_snapshot() : nullptr;
+    const std::vector<ContourPath>& contour_paths = contour_snapshot ? *contour_snapshot : kNoContours;
     const std::vector<PointEntry>& point_entries = _get_points_cache();
     const QSet<QString> hidden = hidden_point_names(tg, doc_.structural_lines);
 
     const int cores = std::max(1, int(std::thread::hardware_concurrency()));
-    const qreal dpr = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const qreal dpr = frame_dpr;
     const bool aa = !interacting;
-    std::deque<LayerJob> tin_jobs, contour_jobs, point_jobs;
-    _layer_buffers.begin_frame();
-    auto buffer = [&]() -> QImage& { return _layer_buffers.next(); };
-    if (st.valid && cores > 1) {
-        const std::size_t min_items = parallel_layer_min_items;
-        if (tg.show_tin_surface && !tin_edges.empty() && tin_edges.size() >= min_items) {
-            const int parts = std::min(cores, tin_edges.size() >= 8 * std::max<std::size_t>(min_items, 1) ? 4 : 2);
-            for (const auto& r : balanced_ranges(tin_edges.size(), parts, [](std::size_t) { return 1.0; })) {
+    // The heavy layers of a large plan are kept between frames as images of the whole
+    // widget, keyed on what decides their pixels; a layer whose key changed is painted
+    // anew in parts on the paint workers, started here and collected at its place in the
+    // order below. A pointer move or a press thus redraws only the light layers.
+    const QRect widget_rect(0, 0, st.width, st.height);
+    const std::size_t min_items = parallel_layer_min_items;
+    KeptKey view_key;
+    view_key.add(st.width).add(st.height).add(double(dpr)).add(st.scale).add(st.min_east)
+        .add(st.min_north).add(st.offset_x).add(st.offset_y).add(aa).add(_cache_epoch);
+    auto cache_key = [](KeptKey& key, const std::optional<LayerKey>& handle) {
+        key.add(handle.has_value());
+        if (handle)
+            key.add(handle->generation).add(std::uint64_t(handle->size)).add(handle->scale_text);
+    };
+
+    const bool tin_kept = st.valid && tg.show_tin_surface && !tin_edges.empty() &&
+                          tin_edges.size() >= min_items;
+    if (tin_kept) {
+        KeptKey key = view_key;
+        key.add(ctx.dark);
+        cache_key(key, _layer_caches.tin_edges.handle());
+        if (!_kept_layers.tin.holds(key)) {
+            std::vector<KeptLayer::Part> parts;
+            const int n = std::min(cores, tin_edges.size() >= 8 * std::max<std::size_t>(min_items, 1) ? 4 : 2);
+            for (const auto& r : balanced_ranges(tin_edges.size(), n, [](std::size_t) { return 1.0; })) {
                 const TinEdge* first = tin_edges.data() + r.first;
                 const TinEdge* last = tin_edges.data() + r.second;
-                tin_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, first, last](QPainter& p) {
-                    paint_tin_edges(p, ctx, first, last);
-                });
+                parts.push_back([ctx, first, last](QPainter& p) { paint_tin_edges(p, ctx, first, last); });
             }
+            _kept_layers.tin.begin(key, widget_rect, dpr, aa, std::move(parts));
         }
-        std::size_t contour_vertices = 0;
-        for (const ContourPath& c : contour_paths)
-            contour_vertices += c.vertices.size();
-        if (!contour_paths.empty() && contour_vertices >= min_items) {
-            const int parts = std::min(cores, 4);
-            const auto ranges = balanced_ranges(contour_paths.size(), parts, [&](std::size_t i) {
+    }
+
+    std::size_t contour_vertices = 0;
+    for (const ContourPath& c : contour_paths)
+        contour_vertices += c.vertices.size();
+    const bool contours_kept = contours_on && !contour_paths.empty() && contour_vertices >= min_items;
+    if (contours_kept) {
+        KeptKey key = view_key;
+        cache_key(key, _layer_caches.contours.handle);
+        if (!_kept_layers.contours.holds(key)) {
+            std::vector<KeptLayer::Part> parts;
+            const auto ranges = balanced_ranges(contour_paths.size(), std::min(cores, 4), [&](std::size_t i) {
                 return double(contour_paths[i].vertices.size());
             });
             for (const auto& r : ranges) {
                 const ContourPath* first = contour_paths.data() + r.first;
                 const ContourPath* last = contour_paths.data() + r.second;
-                contour_jobs.emplace_back(buffer(), rect, dpr, true, [ctx, first, last](QPainter& p) {
+                parts.push_back([ctx, first, last, contour_snapshot](QPainter& p) {
                     paint_vector_contours(p, ctx, first, last);
                 });
             }
+            _kept_layers.contours.begin(key, widget_rect, dpr, true, std::move(parts));
         }
-        if (tg.show_points && !point_entries.empty() && point_entries.size() >= min_items) {
+    }
+
+    const bool points_kept = st.valid && tg.show_points && !point_entries.empty() &&
+                             point_entries.size() >= min_items;
+    if (points_kept) {
+        KeptKey key = view_key;
+        key.add(ctx.dark).add(tg.show_point_names).add(tg.show_point_heights)
+            .add(tg.show_point_descriptions).add(tg.show_structure_lines).add(ctx.survey_scale)
+            .add(ctx.point_size).add(doc_.edit_revision);
+        cache_key(key, _layer_caches.points.handle());
+        cache_key(key, layer_key(doc_.structural_lines));
+        if (!_kept_layers.points.holds(key)) {
+            std::vector<KeptLayer::Part> parts;
             const std::vector<PointEntry>* entries = &point_entries;
-            const QSet<QString>* hidden_names = &hidden;
+            const auto hidden_names = std::make_shared<const QSet<QString>>(hidden);
             const std::size_t n = point_entries.size();
             const bool labels = !interacting && (tg.show_point_names || tg.show_point_heights ||
                                                  tg.show_point_descriptions);
             // The labels cost about four times the dots: the first part paints every dot
             // and a smaller share of the labels, the others the rest of the labels in
             // entry order.
-            const int parts = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 3 : 2);
-            const double share = 1.25 / parts;
+            const int count = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 3 : 2);
+            const double share = 1.25 / count;
             std::size_t begin = 0;
-            for (int k = 0; k < parts; ++k) {
+            for (int k = 0; k < count; ++k) {
                 const double upto = k == 0 ? share - 0.25 : share * (k + 1) - 0.25;
                 const std::size_t end =
-                    k + 1 == parts ? n : std::min(n, std::size_t(std::max(0.0, upto) * double(n)));
+                    k + 1 == count ? n : std::min(n, std::size_t(std::max(0.0, upto) * double(n)));
                 const PointParts what = k == 0 ? PointParts::DotsAndLabels : PointParts::Labels;
-                point_jobs.emplace_back(
-                    buffer(), rect, dpr, aa, [ctx, entries, hidden_names, what, begin, end](QPainter& p) {
-                        paint_points(p, ctx, *entries, *hidden_names, what, begin, end);
-                    });
+                parts.push_back([ctx, entries, hidden_names, what, begin, end](QPainter& p) {
+                    paint_points(p, ctx, *entries, *hidden_names, what, begin, end);
+                });
                 begin = end;
             }
+            _kept_layers.points.begin(key, widget_rect, dpr, aa, std::move(parts));
         }
     }
     // Area patterns: the forest (under the fortified slope being drawn), then grass, bush,
@@ -374,47 +411,68 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                                 AreaSymbolKind::Lawn})
         later_areas.insert(later_areas.end(), area_entries[std::size_t(kind)].begin(),
                            area_entries[std::size_t(kind)].end());
-    std::deque<LayerJob> forest_jobs, later_area_jobs;
-    if (st.valid && cores > 1) {
-        auto start = [&](std::deque<LayerJob>& jobs, const std::vector<const AreaPatternEntry*>& entries) {
-            double total = 0.0;
-            for (const AreaPatternEntry* e : entries)
-                total += area_entry_weight(*e);
-            if (entries.empty() || total < double(parallel_layer_min_items))
-                return;
-            const int parts = std::max(1, std::min({cores, 6, int(total / 40000.0) + 1}));
-            const auto ranges = balanced_ranges(entries.size(), parts, [&](std::size_t i) {
-                return area_entry_weight(*entries[i]);
+    // Whether the areas of these kinds are kept (started anew when their key changed).
+    auto keep_areas = [&](KeptLayer& layer, const std::vector<const AreaPatternEntry*>& entries,
+                          std::initializer_list<AreaSymbolKind> kinds) {
+        double total = 0.0;
+        for (const AreaPatternEntry* e : entries)
+            total += area_entry_weight(*e);
+        if (!st.valid || entries.empty() || total < double(min_items))
+            return false;
+        KeptKey key = view_key;
+        key.add(ctx.dark);
+        for (AreaSymbolKind kind : kinds)
+            cache_key(key, _layer_caches.areas[std::size_t(kind)].handle());
+        if (layer.holds(key))
+            return true;
+        const auto shared = std::make_shared<const std::vector<const AreaPatternEntry*>>(entries);
+        const int count = std::max(1, std::min({cores, 6, int(total / 40000.0) + 1}));
+        const auto ranges = balanced_ranges(shared->size(), count, [&](std::size_t i) {
+            return area_entry_weight(*(*shared)[i]);
+        });
+        std::vector<KeptLayer::Part> parts;
+        for (const auto& r : ranges) {
+            const AreaPatternEntry* const* first = shared->data() + r.first;
+            const AreaPatternEntry* const* last = shared->data() + r.second;
+            parts.push_back([ctx, first, last, shared](QPainter& p) {
+                paint_area_symbols(p, ctx, first, last);
             });
-            for (const auto& r : ranges) {
-                const AreaPatternEntry* const* first = entries.data() + r.first;
-                const AreaPatternEntry* const* last = entries.data() + r.second;
-                jobs.emplace_back(buffer(), rect, dpr, true, [ctx, first, last](QPainter& p) {
-                    paint_area_symbols(p, ctx, first, last);
-                });
-            }
-        };
-        start(forest_jobs, area_entries[std::size_t(AreaSymbolKind::Forest)]);
-        start(later_area_jobs, later_areas);
-    }
-    // The hachure masks and lines, in one part of their own when there are many.
+        }
+        layer.begin(key, widget_rect, dpr, true, std::move(parts));
+        return true;
+    };
+    const bool forest_kept = keep_areas(_kept_layers.forest,
+                                        area_entries[std::size_t(AreaSymbolKind::Forest)],
+                                        {AreaSymbolKind::Forest});
+    const bool later_areas_kept =
+        keep_areas(_kept_layers.later_areas, later_areas,
+                   {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone, AreaSymbolKind::Lawn});
+
+    // The hachure masks and lines, kept in one image of their own when there are many.
     const HachureLists hachures = hachure_lists(doc_);
-    std::deque<LayerJob> hachure_jobs;
-    if (!interacting && tg.show_symbols && st.valid && cores > 1) {
+    bool hachures_kept = false;
+    if (!interacting && tg.show_symbols && st.valid) {
         std::size_t items = 0;
         for (const std::vector<LineSymbol>* list : hachures)
             for (const LineSymbol& s : *list)
                 items += s.upper.size() + s.lower.size() + s.strokes.size() + s.circles.size();
-        if (items > 0 && items >= parallel_layer_min_items)
-            hachure_jobs.emplace_back(buffer(), rect, dpr, aa, [ctx, hachures](QPainter& p) {
-                paint_hachure_fills(p, ctx, hachures);
-                paint_hachure_lines(p, ctx, hachures);
-            });
+        hachures_kept = items > 0 && items >= min_items;
+        if (hachures_kept) {
+            KeptKey key = view_key;
+            key.add(ctx.dark).add(doc_.edit_revision);
+            for (const Collection<LineSymbol>* list : {&doc_.cliff_symbols, &doc_.rock_symbols,
+                                                      &doc_.slope_symbols, &doc_.slope_fortified_symbols})
+                cache_key(key, layer_key(*list));
+            if (!_kept_layers.hachures.holds(key)) {
+                std::vector<KeptLayer::Part> parts;
+                parts.push_back([ctx, hachures](QPainter& p) {
+                    paint_hachure_fills(p, ctx, hachures);
+                    paint_hachure_lines(p, ctx, hachures);
+                });
+                _kept_layers.hachures.begin(key, widget_rect, dpr, aa, std::move(parts));
+            }
+        }
     }
-    auto draw_jobs = [&](std::deque<LayerJob>& jobs) {
-        for (LayerJob& job : jobs)
-            guarded(painter, [&] { job.draw_into(painter); });
-    };
 
     // Boundaries, with the picks of the manual boundary tool.
     if (tg.show_surface_contours && st.valid) {
@@ -433,8 +491,8 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         guarded(painter, [&] { paint_rock_symbols(painter, ctx, doc_.rock_symbols); });
     overlays(OverlayStep::SlopeDrawn);
 
-    if (!tin_jobs.empty())
-        draw_jobs(tin_jobs);
+    if (tin_kept)
+        guarded(painter, [&] { _kept_layers.tin.draw(painter); });
     else
         guarded(painter, [&] { paint_tin_edges(painter, ctx, tin_edges); });
     guarded(painter, [&] {
@@ -451,14 +509,14 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                 paint_area_symbols(painter, ctx, entries.data(), entries.data() + entries.size());
             });
     };
-    if (!forest_jobs.empty())
-        draw_jobs(forest_jobs);
+    if (forest_kept)
+        guarded(painter, [&] { _kept_layers.forest.draw(painter); });
     else
         draw_areas(AreaSymbolKind::Forest);
     if (!interacting)
         overlays(OverlayStep::FortifiedSlopeDrawn);
-    if (!later_area_jobs.empty())
-        draw_jobs(later_area_jobs);
+    if (later_areas_kept)
+        guarded(painter, [&] { _kept_layers.later_areas.draw(painter); });
     else
         for (AreaSymbolKind kind : {AreaSymbolKind::Grass, AreaSymbolKind::Bush, AreaSymbolKind::Stone,
                                     AreaSymbolKind::Lawn})
@@ -474,14 +532,14 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         _rebuild_contour_lod_async_if_needed();
         _schedule_contour_tiles_for_view(st, ctx.dark);
         guarded(painter, [&] { _draw_contour_rasters(painter, st, ctx.dark); });
-    } else if (!contour_jobs.empty()) {
-        draw_jobs(contour_jobs);
+    } else if (contours_kept) {
+        guarded(painter, [&] { _kept_layers.contours.draw(painter); });
     } else if (contours_on) {
         guarded(painter, [&] { paint_vector_contours(painter, ctx, contour_paths); });
     }
 
-    if (!hachure_jobs.empty()) {
-        draw_jobs(hachure_jobs);
+    if (hachures_kept) {
+        guarded(painter, [&] { _kept_layers.hachures.draw(painter); });
     } else if (!interacting) {
         guarded(painter, [&] { paint_hachure_fills(painter, ctx, hachures); });
         guarded(painter, [&] { paint_hachure_lines(painter, ctx, hachures); });
@@ -492,8 +550,8 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
 
     guarded(painter, [&] { draw_cross_cursor(painter); });
 
-    if (!point_jobs.empty())
-        draw_jobs(point_jobs);
+    if (points_kept)
+        guarded(painter, [&] { _kept_layers.points.draw(painter); });
     else
         guarded(painter, [&] { paint_points(painter, ctx, point_entries, hidden); });
 
@@ -501,6 +559,8 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
     overlays(OverlayStep::PointsPickedForDelete);
     overlays(OverlayStep::ZoomWindow);
     guarded(painter, [&] { draw_rect_mode_arrow(painter); });
+    // No part job outlives the frame that started it.
+    _kept_layers.settle();
 }
 
 // ---- cursor and mode arrow -----------------------------------------------------------

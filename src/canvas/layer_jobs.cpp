@@ -33,6 +33,22 @@ QThreadPool& paint_pool() {
 
 }  // namespace
 
+std::future<void> run_on_paint_pool(std::function<void()> task) {
+    auto promise = std::make_shared<std::promise<void>>();
+    std::future<void> done = promise->get_future();
+    paint_pool().start([promise, task = std::move(task)] {
+        try {
+            task();
+            promise->set_value();
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    });
+    return done;
+}
+
+int paint_pool_threads() { return paint_pool().maxThreadCount(); }
+
 LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
                    std::function<void(QPainter&)> paint)
     : buffer_(&buffer), rect_(rect) {

@@ -20,11 +20,24 @@ public:
         return images_[used_++];
     }
     std::size_t size() const { return images_.size(); }
+    QImage& first() { return images_.front(); }
+    std::size_t bytes() const {
+        std::size_t total = 0;
+        for (const QImage& image : images_)
+            total += std::size_t(image.sizeInBytes());
+        return total;
+    }
 
 private:
     std::deque<QImage> images_;
     std::size_t used_ = 0;
 };
+
+// Runs a task of the current frame on the frame-paint pool; the future reports its end
+// (or its error).
+std::future<void> run_on_paint_pool(std::function<void()> task);
+// The number of frame-paint workers.
+int paint_pool_threads();
 
 // A part of a frame painted on a worker thread into a transparent image of the frame's
 // rectangle, then drawn into the frame at its place in the paint order. Source-over

@@ -189,7 +189,7 @@ void DrawingWidget::zoom_in_view() { zoom_step(kStepIn); }
 void DrawingWidget::zoom_out_view() { zoom_step(kStepOut); }
 
 void DrawingWidget::fit_to_content() {
-    const SceneState s = build_scene_state(&doc_.points, width(), height(), 1.0, 0.0, 0.0);
+    const SceneState s = build_scene_state(&doc_.points, _point_extent(), width(), height(), 1.0, 0.0, 0.0);
     double new_x = 0.0, new_y = 0.0;
     if (s.valid) {
         const double ce = (s.min_east + s.max_east) / 2.0;

@@ -36,8 +36,36 @@ std::optional<std::pair<double, double>> SceneState::to_world(double x, double y
     return std::make_pair(north, east);
 }
 
+PointExtent point_extent(const Collection<PointPtr>* points) {
+    PointExtent e;
+    if (!points)
+        return e;
+    for (const PointPtr& p : *points) {
+        if (!p)
+            continue;
+        if (!e.any) {
+            e.min_east = e.max_east = p->east;
+            e.min_north = e.max_north = p->north;
+            e.any = true;
+            continue;
+        }
+        e.min_east = std::min(e.min_east, p->east);
+        e.max_east = std::max(e.max_east, p->east);
+        e.min_north = std::min(e.min_north, p->north);
+        e.max_north = std::max(e.max_north, p->north);
+    }
+    return e;
+}
+
 SceneState build_scene_state(const Collection<PointPtr>* points, int width, int height,
                              double zoom_factor, double offset_x, double offset_y) {
+    return build_scene_state(points, point_extent(points), width, height, zoom_factor, offset_x,
+                             offset_y);
+}
+
+SceneState build_scene_state(const Collection<PointPtr>* points, const PointExtent& extent,
+                             int width, int height, double zoom_factor, double offset_x,
+                             double offset_y) {
     SceneState s;
     s.padding = kPadding;
     s.width = std::max(1, width);
@@ -45,23 +73,11 @@ SceneState build_scene_state(const Collection<PointPtr>* points, int width, int 
     s.offset_x = offset_x;
     s.offset_y = offset_y;
 
-    bool any = false;
-    if (points) {
-        for (const PointPtr& p : *points) {
-            if (!p)
-                continue;
-            if (!any) {
-                s.min_east = s.max_east = p->east;
-                s.min_north = s.max_north = p->north;
-                any = true;
-                continue;
-            }
-            s.min_east = std::min(s.min_east, p->east);
-            s.max_east = std::max(s.max_east, p->east);
-            s.min_north = std::min(s.min_north, p->north);
-            s.max_north = std::max(s.max_north, p->north);
-        }
-    }
+    bool any = extent.any;
+    s.min_east = extent.min_east;
+    s.max_east = extent.max_east;
+    s.min_north = extent.min_north;
+    s.max_north = extent.max_north;
     // An extent that is not finite has no mapping either: nothing can be drawn or picked.
     if (any && (!finite_extent(s.min_east, s.max_east) || !finite_extent(s.min_north, s.max_north)))
         any = false;

@@ -50,8 +50,20 @@ struct SceneState {
     }
 };
 
+// The bounding box (east, north) of the survey points; `any` is false without points.
+struct PointExtent {
+    bool any = false;
+    double min_east = 0.0, max_east = 0.0;
+    double min_north = 0.0, max_north = 0.0;
+};
+PointExtent point_extent(const Collection<PointPtr>* points);
+
 // The mapping for a widget of width x height pixels showing `points` (null or empty:
 // the invalid snapshot, as are points whose extent is not finite) at the given zoom
 // factor and offsets.
 SceneState build_scene_state(const Collection<PointPtr>* points, int width, int height,
                              double zoom_factor, double offset_x, double offset_y);
+// The same with the points' extent computed beforehand (once per change of the points).
+SceneState build_scene_state(const Collection<PointPtr>* points, const PointExtent& extent,
+                             int width, int height, double zoom_factor, double offset_x,
+                             double offset_y);

@@ -21,6 +21,8 @@ QString stack_sizes_text(const ProjectDocument& doc) {
 }
 
 bool execute_command(ProjectDocument& doc, const CommandPtr& command) {
+    // Counted before it runs: a command that fails half-way may have changed something.
+    ++doc.edit_revision;
     try {
         if (!command)
             throw std::invalid_argument("no command");

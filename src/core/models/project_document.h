@@ -5,6 +5,7 @@
 #include "core/models/records.h"
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 #include <vector>
@@ -81,6 +82,10 @@ struct ProjectDocument {
 
     ProjectProperties properties;
     bool project_dirty = false;
+    // Counts the commands executed, recorded, undone and redone. A command may change a
+    // record in place (a point's height); what the canvas keeps between frames of values
+    // read from records keys on this count.
+    std::uint64_t edit_revision = 0;
 
     std::vector<CommandPtr> undo_stack;
     std::vector<CommandPtr> redo_stack;

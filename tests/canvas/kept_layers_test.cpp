@@ -1,0 +1,161 @@
+// Frames made from the kept layer images are the pixels of freshly painted frames.
+#include "canvas/drawing_widget.h"
+#include "canvas/kept_layers.h"
+#include "core/commands/command_stack.h"
+#include "core/commands/point_commands.h"
+#include "support/fake_shell.h"
+
+#include <QImage>
+#include <QPainter>
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A lattice of 15 x 11 points 50 m apart with its TIN, contours across it and labels;
+// every layer is kept (no size threshold).
+struct KeptFixture : ::testing::Test {
+    ProjectDocument doc;
+    FakeShell shell;
+    std::unique_ptr<DrawingWidget> canvas;
+    std::vector<PointPtr> lattice;
+
+    void SetUp() override {
+        canvas = std::make_unique<DrawingWidget>(doc, shell);
+        canvas->resize(800, 600);
+        canvas->set_view(1.0, 0.5, 0.5);
+        canvas->mouse_position = QPointF(300, 200);
+        canvas->parallel_layer_min_items = 0;
+        for (int r = 0; r <= 10; ++r)
+            for (int c = 0; c <= 14; ++c) {
+                doc.points.push_back(make_point(QString::number(r * 15 + c), 50.0 * r, 50.0 * c, r + c));
+                lattice.push_back(doc.points.back());
+            }
+        for (int r = 0; r < 10; ++r)
+            for (int c = 0; c < 14; ++c) {
+                auto at = [&](int rr, int cc) { return lattice[std::size_t(rr * 15 + cc)]; };
+                doc.tin_triangles.push_back({at(r, c), at(r, c + 1), at(r + 1, c + 1)});
+                doc.tin_triangles.push_back({at(r, c), at(r + 1, c + 1), at(r + 1, c)});
+            }
+        for (int k = 0; k < 12; ++k) {
+            ElevationContour c;
+            c.elevation = k;
+            c.thick = k % 5 == 0;
+            c.polylines = {{{10.0 + 40 * k, 20}, {30.0 + 40 * k, 200}, {60.0 + 40 * k, 260}, {20.0 + 40 * k, 480}}};
+            doc.elevation_contours.push_back(c);
+        }
+        shell.toggles.show_point_names = true;
+        shell.toggles.show_point_heights = true;
+    }
+    void TearDown() override { canvas->jobs().wait_for_workers(); }
+    DrawingWidget& w() { return *canvas; }
+
+    static QImage render_on(DrawingWidget& c) {
+        QImage image(c.size(), QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        c.paintFrame(painter, c.rect());
+        painter.end();
+        return image;
+    }
+    QImage render() { return render_on(w()); }
+    // The same frame from a canvas that has kept nothing yet.
+    QImage render_fresh() {
+        DrawingWidget fresh(doc, shell);
+        fresh.resize(w().size());
+        fresh.set_view(w().zoom_factor(), w().offset_x(), w().offset_y());
+        fresh.mouse_position = w().mouse_position;
+        fresh.parallel_layer_min_items = w().parallel_layer_min_items;
+        fresh._fast_path_override = w()._fast_path_override;
+        fresh._interacting = w()._interacting;
+        return render_on(fresh);
+    }
+    std::uint64_t paintings() const {
+        const KeptLayers& k = canvas->_kept_layers;
+        return k.tin.serial() + k.contours.serial() + k.points.serial();
+    }
+};
+
+int differing_pixels(const QImage& a, const QImage& b) {
+    int n = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x)
+            n += a.pixel(x, y) != b.pixel(x, y);
+    return n;
+}
+
+}  // namespace
+
+TEST_F(KeptFixture, FramesFromKeptImagesEqualFreshFrames) {
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool repaints;  // whether a kept layer must be painted anew
+    };
+    const Change changes[] = {
+        {"nothing", [] {}, false},
+        {"pointer move", [&] { w().mouse_position = QPointF(420, 310); }, false},
+        {"fast path on", [&] { w()._fast_path_override = true; }, false},
+        {"fast path off", [&] { w()._fast_path_override = false; }, false},
+        {"pan", [&] { w().set_view(1.0, 40.5, -12.25); }, true},
+        {"zoom", [&] { w().set_view(1.3, 40.5, -12.25); }, true},
+        {"pan step", [&] { w()._interacting = true; w().set_view(1.3, 41.5, -12.25); }, true},
+        {"pan ends", [&] { w()._interacting = false; }, true},
+        {"dark theme", [&] { shell.global_settings.is_dark_theme = true; }, true},
+        {"heights off", [&] { shell.toggles.show_point_heights = false; }, true},
+        {"TIN off", [&] { shell.toggles.show_tin_surface = false; }, false},
+        {"TIN on", [&] { shell.toggles.show_tin_surface = true; }, false},
+        {"plan scale", [&] { doc.properties.survey_scale = "2000"; }, true},
+        {"structural lines off", [&] { shell.toggles.show_structure_lines = false; }, true},
+        {"resize", [&] { w().resize(820, 600); }, true},
+        {"height edited", [&] {
+             shell.toggles.show_point_heights = true;
+             render();  // heights shown and kept
+             execute_command(doc, std::make_shared<EditPointHeightCommand>(lattice[16], 99.5));
+         }, true},
+        {"refresh", [&] { w().refresh_view(); }, true},
+    };
+    QImage before = render();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const std::uint64_t painted = paintings();
+        change.apply();
+        const QImage kept = render();
+        EXPECT_EQ(paintings() != painted, change.repaints);
+        const QImage fresh = render_fresh();
+        ASSERT_EQ(differing_pixels(kept, fresh), 0);
+        before = kept;
+    }
+}
+
+TEST_F(KeptFixture, AKeptFrameShowsWhatChanged) {
+    shell.toggles.show_point_names = false;
+    const QImage a = render();
+    execute_command(doc, std::make_shared<EditPointHeightCommand>(lattice[16], 99.5));
+    const QImage b = render();
+    // The new height's label: "99.50" where "17.00" was.
+    EXPECT_GT(differing_pixels(a, b), 20);
+    w().mouse_position = QPointF(100, 100);
+    const QImage c = render();
+    EXPECT_GT(differing_pixels(b, c), 20);  // the cross moved
+    EXPECT_LT(differing_pixels(b, c), 800);
+}
+
+TEST(KeptKey, EqualOnlyForEqualValues) {
+    KeptKey a, b, c;
+    a.add(1.5).add(true).add(QStringLiteral("1000"));
+    b.add(1.5).add(true).add(QStringLiteral("1000"));
+    c.add(1.5).add(true).add(QStringLiteral("100"));
+    EXPECT_EQ(a, b);
+    EXPECT_NE(a, c);
+    KeptKey d, e;
+    d.add(QStringLiteral("ab")).add(QStringLiteral("c"));
+    e.add(QStringLiteral("a")).add(QStringLiteral("bc"));
+    EXPECT_NE(d, e);
+    KeptKey f, g;
+    f.add(0.0);
+    g.add(-0.0);
+    EXPECT_NE(f, g);  // a different bit pattern may give different pixels
+}
