@@ -46,6 +46,19 @@ struct KeptFixture : ::testing::Test {
             c.polylines = {{{10.0 + 40 * k, 20}, {30.0 + 40 * k, 200}, {60.0 + 40 * k, 260}, {20.0 + 40 * k, 480}}};
             doc.elevation_contours.push_back(c);
         }
+        // A forest, a grass area and a cliff with its strokes.
+        auto ring = [&](double e0, double n0, double side) {
+            return AreaSymbol{{make_point("", n0, e0, 0), make_point("", n0, e0 + side, 0),
+                               make_point("", n0 + side, e0 + side, 0), make_point("", n0 + side, e0, 0)}};
+        };
+        doc.forest_areas.push_back(ring(60, 60, 120));
+        doc.grass_areas.push_back(ring(400, 300, 100));
+        LineSymbol cliff;
+        cliff.upper = {make_point("", 400, 100, 0), make_point("", 420, 300, 0)};
+        cliff.lower = {make_point("", 380, 100, 0), make_point("", 400, 300, 0)};
+        for (int i = 0; i <= 10; ++i)
+            cliff.strokes.push_back({100.0 + 20 * i, 400.0 + 2 * i, 100.0 + 20 * i, 385.0 + 2 * i});
+        doc.cliff_symbols.push_back(cliff);
         shell.toggles.show_point_names = true;
         shell.toggles.show_point_heights = true;
     }
@@ -74,7 +87,8 @@ struct KeptFixture : ::testing::Test {
     }
     std::uint64_t paintings() const {
         const KeptLayers& k = canvas->_kept_layers;
-        return k.tin.serial() + k.contours.serial() + k.points.serial();
+        return k.tin.serial() + k.forest.serial() + k.later_areas.serial() + k.contours.serial() +
+               k.hachures.serial() + k.points.serial();
     }
 };
 
@@ -105,6 +119,8 @@ TEST_F(KeptFixture, FramesFromKeptImagesEqualFreshFrames) {
         {"pan ends", [&] { w()._interacting = false; }, true},
         {"dark theme", [&] { shell.global_settings.is_dark_theme = true; }, true},
         {"heights off", [&] { shell.toggles.show_point_heights = false; }, true},
+        {"symbols off", [&] { shell.toggles.show_symbols = false; }, false},
+        {"symbols on", [&] { shell.toggles.show_symbols = true; }, false},
         {"TIN off", [&] { shell.toggles.show_tin_surface = false; }, false},
         {"TIN on", [&] { shell.toggles.show_tin_surface = true; }, false},
         {"plan scale", [&] { doc.properties.survey_scale = "2000"; }, true},
@@ -118,6 +134,7 @@ TEST_F(KeptFixture, FramesFromKeptImagesEqualFreshFrames) {
         {"refresh", [&] { w().refresh_view(); }, true},
     };
     QImage before = render();
+    w()._kept_layers.each([](KeptLayer& layer) { ASSERT_FALSE(layer.empty()); });
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
         const std::uint64_t painted = paintings();
