@@ -94,15 +94,27 @@ constexpr const char* kLineEnd = "\n";
 Mesh build_mesh(const std::vector<TinTriangle>& triangles) {
     Mesh mesh;
     VertexNumbers numbers(mesh.vertices);
+    // Neighbouring triangles share their points: the numbers of recently seen point
+    // objects are kept in a small table, so most lookups stay in the cache.
+    struct Recent {
+        const Point* point = nullptr;
+        std::size_t number = 0;
+    };
+    std::vector<Recent> recent(4096);
     mesh.faces.reserve(triangles.size());
     for (const TinTriangle& tri : triangles) {
         if (!tri[0] || !tri[1] || !tri[2])
             continue;
         std::array<std::size_t, 3> face{};
         for (int i = 0; i < 3; ++i) {
-            const Triple t{tri[i]->east, tri[i]->north, tri[i]->height};
-            check_finite(t);
-            face[i] = numbers.number_of(t);
+            const Point* p = tri[i].get();
+            Recent& r = recent[(reinterpret_cast<std::uintptr_t>(p) >> 4) & (recent.size() - 1)];
+            if (r.point != p) {
+                const Triple t{p->east, p->north, p->height};
+                check_finite(t);
+                r = {p, numbers.number_of(t)};
+            }
+            face[i] = r.number;
         }
         mesh.faces.push_back(face);
     }

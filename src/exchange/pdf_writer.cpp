@@ -62,7 +62,6 @@ QPen page_pen(const QColor& colour, double width, std::vector<double> dash_pt = 
 class LineBatch {
 public:
     explicit LineBatch(QPainter& p) : p_(p) { lines_.reserve(kBatch); }
-    ~LineBatch() = default;
     void add(const QPointF& a, const QPointF& b) {
         lines_.push_back(QLineF(a, b));
         if (lines_.size() >= kBatch)
