@@ -140,21 +140,18 @@ void DxfWriter::flush_buffer() {
 }
 
 void DxfWriter::code(int group) {
-    char text[16];
-    int n = 0;
-    char digits[12];
-    int d = 0;
-    int v = group;
-    do {
-        digits[d++] = char('0' + v % 10);
-        v /= 10;
-    } while (v > 0);
-    for (int pad = d; pad < 3; ++pad)
-        text[n++] = ' ';
-    while (d > 0)
-        text[n++] = digits[--d];
-    text[n++] = '\n';
-    raw(text, std::size_t(n));
+    // Group codes run from 0 to 1071; their lines ("  0\n", "330\n", "1071\n") are made once.
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out(1072);
+        for (int g = 0; g < 1072; ++g) {
+            std::string digits = std::to_string(g);
+            out[std::size_t(g)] = std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits + '\n';
+        }
+        return out;
+    }();
+    if (group < 0 || group >= int(lines.size()))
+        throw DxfWriteError("a group code out of range");
+    raw(lines[std::size_t(group)]);
 }
 
 void DxfWriter::tag(int group, const char* value) {
