@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QString>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -104,14 +105,31 @@ int main(int argc, char** argv) {
     BuildTINCommand build(doc, canvas, triangles);
     build.execute();
 
-    // Areas: 12-vertex rings of radius 20 to 30 m anywhere inside the extent.
-    std::uniform_real_distribution<double> where(60.0, std::max(61.0, extent - 60.0));
+    // Every symbol gets a cell of a square grid over the extent, in a shuffled order, and
+    // lies near the cell's centre (neighbours overlap when the cells are small).
+    const int symbols = 5 * n_areas + 4 * n_hachures;
+    const int per_row = std::max(1, int(std::ceil(std::sqrt(double(std::max(1, symbols))))));
+    const double cell = extent / per_row;
+    std::vector<int> cells(std::size_t(per_row) * per_row);
+    for (std::size_t i = 0; i < cells.size(); ++i)
+        cells[i] = int(i);
+    std::shuffle(cells.begin(), cells.end(), rng);
+    std::size_t next_cell = 0;
+    std::uniform_real_distribution<double> wobble(-0.1, 0.1);
+    auto place = [&](double& e, double& n) {
+        const int c = cells[next_cell++ % cells.size()];
+        e = e0 + cell * ((c % per_row) + 0.5 + wobble(rng));
+        n = n0 + cell * ((c / per_row) + 0.5 + wobble(rng));
+    };
+
+    // Areas: 12-vertex rings of radius 20 to 30 m.
     std::uniform_real_distribution<double> radius(20.0, 30.0);
     for (Collection<AreaSymbol>* list : {&doc.forest_areas, &doc.grass_areas, &doc.bush_areas,
                                          &doc.stone_areas, &doc.lawn_areas}) {
         std::vector<AreaSymbol> areas;
         for (int i = 0; i < n_areas; ++i) {
-            const double ce = e0 + where(rng), cn = n0 + where(rng);
+            double ce, cn;
+            place(ce, cn);
             AreaSymbol area;
             for (int v = 0; v < 12; ++v) {
                 const double a = 2 * M_PI * v / 12, r = radius(rng);
@@ -130,9 +148,12 @@ int main(int argc, char** argv) {
                              Kind{&doc.slope_symbols, false}, Kind{&doc.slope_fortified_symbols, true}}) {
         std::vector<LineSymbol> symbols;
         for (int i = 0; i < n_hachures; ++i) {
-            const double se = e0 + where(rng), sn = n0 + where(rng), h = heading(rng);
+            const double h = heading(rng);
             const double ue = std::cos(h), un = std::sin(h);  // along the edge
             const double re = un, rn = -ue;                   // to its right
+            double ce, cn;
+            place(ce, cn);
+            const double se = ce - 50.0 * ue - 4.0 * re, sn = cn - 50.0 * un - 4.0 * rn;
             auto upper_at = [&](double s, double& e, double& n) {
                 const double bend = 3.0 * std::sin(s / 100.0 * M_PI);
                 e = se + s * ue + bend * re;

@@ -118,6 +118,8 @@ public:
     std::size_t parallel_layer_min_items = 20000;
     // The TIN, vector contour and point layers of a large plan, kept between frames.
     KeptLayers _kept_layers;
+    // The area patterns' primitives over all kinds together.
+    double pattern_total_budget = kCanvasPatternTotal;
     // ==== end of painting =======================================================
 
     // ==== contour rasters (drawing_widget_rasters.cpp) ==========================

@@ -183,7 +183,17 @@ const std::vector<AreaPatternEntry>& DrawingWidget::_get_symbol_cache(AreaSymbol
     }
     const QString& scale = doc_.properties.survey_scale;
     return cache.update(layer_key(areas, scale), [&] {
-        std::vector<AreaPatternEntry> entries = build_area_pattern_entries(kind, areas, scale);
+        // What the other kinds' patterns at this scale leave of the canvas's total (a
+        // pattern of an older key is replaced when its kind is painted next).
+        double budget = pattern_total_budget;
+        for (AreaSymbolKind other : kAreaSymbolKinds) {
+            const auto& c = _layer_caches.areas[std::size_t(other)];
+            if (other == kind || !c.handle() || *c.handle() != layer_key(area_list(doc_, other), scale))
+                continue;
+            for (const AreaPatternEntry& e : c.payload())
+                budget -= double(e.primitives);
+        }
+        std::vector<AreaPatternEntry> entries = build_area_pattern_entries(kind, areas, scale, budget);
         int over_budget = 0, stuck = 0;
         for (const AreaPatternEntry& e : entries) {
             over_budget += e.refusal == PatternRefusal::OverBudget;
@@ -193,7 +203,8 @@ const std::vector<AreaPatternEntry>& DrawingWidget::_get_symbol_cache(AreaSymbol
             std::cout << "Symbols: " << (over_budget + stuck) << " " << area_symbol_kind_name(kind)
                       << " area(s) drawn without their pattern at scale " << scale.toStdString()
                       << " (" << over_budget << " over " << std::size_t(kPatternBudget)
-                      << " elements, " << stuck << " too far from the origin for the steps)"
+                      << " elements or the canvas's " << std::size_t(pattern_total_budget)
+                      << " in all, " << stuck << " too far from the origin for the steps)"
                       << std::endl;
         return entries;
     });

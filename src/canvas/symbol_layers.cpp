@@ -10,7 +10,8 @@ QPointF world(const PlanPosition& p) { return QPointF(p.east, p.north); }
 
 std::vector<AreaPatternEntry> build_area_pattern_entries(AreaSymbolKind kind,
                                                          const std::vector<AreaSymbol>& areas,
-                                                         const QString& scale_text) {
+                                                         const QString& scale_text,
+                                                         double budget) {
     std::vector<AreaPatternEntry> out;
     const double k = symbol_scale_factor(scale_text);
     for (const AreaSymbol& area : areas) {
@@ -19,9 +20,11 @@ std::vector<AreaPatternEntry> build_area_pattern_entries(AreaSymbolKind kind,
         const std::vector<PlanPosition> outline = area_outline(area);
         if (outline.size() < 3)
             continue;
-        AreaPattern pattern = build_area_pattern(kind, PatternSink::Canvas, outline, k);
+        AreaPattern pattern = build_area_pattern(kind, PatternSink::Canvas, outline, k, budget);
         AreaPatternEntry e;
         e.refusal = pattern.refusal;
+        e.primitives = pattern.primitive_count();
+        budget -= double(e.primitives);
         e.outline.reserve(int(outline.size()));
         for (const PlanPosition& v : outline)
             e.outline << world(v);

@@ -394,3 +394,53 @@ TEST_F(SymbolPaint, StampedStoneCellsMatchTrianglesDrawnInPlace) {
     EXPECT_LT(worst, 110);
     EXPECT_LT(double(total) / (800 * 600), 1.5);
 }
+
+TEST_F(SymbolPaint, AllKindsShareTheCanvasTotal) {
+    // Three grass squares of 20 m: 16 strokes each at scale 1000, each estimated at
+    // 4 columns x 2 rows x 2 = 16.
+    for (int i = 0; i < 3; ++i)
+        doc.grass_areas.push_back(area({{5.0 + 21 * i, 5}, {25.0 + 21 * i, 5}, {25.0 + 21 * i, 25}, {5.0 + 21 * i, 25}}));
+    doc.forest_areas.push_back(area({{5, 28}, {25, 28}, {25, 48}, {5, 48}}));  // 6 trees
+    canvas->pattern_total_budget = 6 + 2 * 16;
+    testing::internal::CaptureStdout();
+    render();
+    const std::string out = testing::internal::GetCapturedStdout();
+    const auto& grass = canvas->_get_symbol_cache(AreaSymbolKind::Grass);
+    ASSERT_EQ(grass.size(), 3u);
+    EXPECT_EQ(grass[0].refusal, PatternRefusal::None);
+    EXPECT_EQ(grass[1].refusal, PatternRefusal::None);
+    EXPECT_EQ(grass[2].refusal, PatternRefusal::OverBudget);  // the forest came first
+    EXPECT_EQ(grass[2].segments.size(), 0u);
+    EXPECT_NE(out.find("1 grass area(s) drawn without their pattern at scale 1000"), std::string::npos) << out;
+    // A new scale gives every kind the whole total again, the forest first.
+    doc.properties.survey_scale = QStringLiteral("1000.0");
+    render();
+    EXPECT_EQ(canvas->_get_symbol_cache(AreaSymbolKind::Forest).at(0).primitives, 6u);
+    EXPECT_EQ(canvas->_get_symbol_cache(AreaSymbolKind::Grass).at(2).refusal, PatternRefusal::OverBudget);
+}
+
+TEST_F(SymbolPaint, AScaleTypedOnItsWayToTwoThousandStaysWithinTheTotal) {
+    for (int i = 0; i < 4; ++i) {
+        doc.stone_areas.push_back(area({{2.0 + 17 * i, 2}, {17.0 + 17 * i, 2}, {17.0 + 17 * i, 48}, {2.0 + 17 * i, 48}}));
+        doc.bush_areas.push_back(area({{2.0 + 17 * i, 2}, {17.0 + 17 * i, 2}, {17.0 + 17 * i, 48}, {2.0 + 17 * i, 48}}));
+    }
+    canvas->pattern_total_budget = 300000;
+    testing::internal::CaptureStdout();
+    for (const char* scale : {"2", "20", "200", "2000"}) {
+        SCOPED_TRACE(scale);
+        doc.properties.survey_scale = QString::fromLatin1(scale);
+        render();
+        std::size_t total = 0;
+        for (AreaSymbolKind kind : kAreaSymbolKinds)
+            for (const AreaPatternEntry& e : canvas->_get_symbol_cache(kind))
+                total += e.primitives;
+        EXPECT_LE(double(total), canvas->pattern_total_budget);
+        if (std::string(scale) == "2000") {
+            EXPECT_GT(total, 0u);
+            for (AreaSymbolKind kind : {AreaSymbolKind::Stone, AreaSymbolKind::Bush})
+                for (const AreaPatternEntry& e : canvas->_get_symbol_cache(kind))
+                    EXPECT_EQ(e.refusal, PatternRefusal::None);
+        }
+    }
+    testing::internal::GetCapturedStdout();
+}

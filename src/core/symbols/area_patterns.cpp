@@ -190,7 +190,8 @@ std::array<PatternTriangle, 3> geojson_stone_motif(double x, double y, double k)
 }
 
 AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
-                               const std::vector<PlanPosition>& outline, double k) {
+                               const std::vector<PlanPosition>& outline, double k, double budget) {
+    budget = std::min(budget, kPatternBudget);
     AreaPattern out;
     const MotifCounts counts = motif_counts(kind, sink);
     const PatternParameters p = pattern_parameters(kind, sink, k);
@@ -202,14 +203,14 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
 
     const LatticeRange range = lattice_range(p, outline_box(outline));
     out.estimated_primitives = estimate_pattern_primitives(p, range);
-    if (!(out.estimated_primitives <= kPatternBudget)) {
+    if (!(out.estimated_primitives <= budget)) {
         out.refusal = PatternRefusal::OverBudget;
         return out;
     }
     // The estimate bounds the nodes; the walk checks it again, since far from the
     // origin a step that rounds down visits more columns than the range suggests.
     const std::size_t max_nodes =
-        std::size_t(kPatternBudget) / std::size_t(std::max(1, p.primitives_per_node));
+        std::size_t(std::max(0.0, budget)) / std::size_t(std::max(1, p.primitives_per_node));
     const PreparedSymbolRing ring(outline);
 
     LatticeWalkEnd end = LatticeWalkEnd::Done;

@@ -212,9 +212,11 @@ struct AreaPattern {
 
 // The pattern of an outline (x east, y north, the closing edge implied) for a kind and a
 // sink at scale factor k. An outline of fewer than 3 vertices gives an empty pattern
-// (not refused): every sink skips such an area.
+// (not refused): every sink skips such an area. A sink that bounds its patterns over all
+// areas passes what is left of its own budget (never more than kPatternBudget is used).
 AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
-                               const std::vector<PlanPosition>& outline, double k);
+                               const std::vector<PlanPosition>& outline, double k,
+                               double budget = kPatternBudget);
 
 // The outline of an area record: its points' (east, north) in ring order.
 std::vector<PlanPosition> area_outline(const AreaSymbol& area);

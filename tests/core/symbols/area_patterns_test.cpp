@@ -4,7 +4,6 @@
 #include "core/symbols/ring_inside.h"
 #include "core/symbols/symbol_kinds.h"
 
-#include <QElapsedTimer>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -318,17 +317,15 @@ TEST(AreaPatterns, BudgetRefusesHugeAreasAtOnce) {
     // A stone area of 300 m at 1:1 would need about 2e10 triangles.
     const std::vector<PlanPosition> big = {{0, 0}, {300, 0}, {300, 300}, {0, 300}};
     const double k = symbol_scale_factor(QStringLiteral("1"));
-    QElapsedTimer clock;
-    clock.start();
     for (PatternSink sink : {PatternSink::Canvas, PatternSink::Dxf, PatternSink::Pdf, PatternSink::GeoJson}) {
         const AreaPattern p = build_area_pattern(AreaSymbolKind::Stone, sink, big, k);
         EXPECT_EQ(p.refusal, PatternRefusal::OverBudget) << int(sink);
         EXPECT_EQ(p.primitive_count(), 0u);
         EXPECT_GT(p.estimated_primitives, kPatternBudget);
+        EXPECT_EQ(p.visited, 0u);  // refused from the estimate: nothing was walked
     }
     for (AreaSymbolKind kind : kAreaSymbolKinds)
         EXPECT_TRUE(build_area_pattern(kind, PatternSink::Canvas, big, k).refused()) << area_symbol_kind_name(kind);
-    EXPECT_LT(clock.elapsed(), 2000);  // refused from the estimate, nothing built
 
     // Just under the budget a pattern is built: a forest of 1,000 x 1,000 nodes at most.
     const std::vector<PlanPosition> fits = {{0, 0}, {7.0, 0}, {7.0, 11.0}, {0, 11.0}};
@@ -336,6 +333,10 @@ TEST(AreaPatterns, BudgetRefusesHugeAreasAtOnce) {
     EXPECT_FALSE(ok.refused());
     EXPECT_LE(ok.estimated_primitives, kPatternBudget);
     EXPECT_GT(ok.circles.size(), 700000u);
+    // A sink's own smaller budget refuses it.
+    const AreaPattern capped = build_area_pattern(AreaSymbolKind::Forest, PatternSink::Canvas, fits, k, 1000.0);
+    EXPECT_EQ(capped.refusal, PatternRefusal::OverBudget);
+    EXPECT_EQ(capped.visited, 0u);
 }
 
 TEST(AreaPatterns, FarFromTheOriginAtScaleOneTheWalkEnds) {
