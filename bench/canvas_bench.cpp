@@ -253,6 +253,7 @@ int main(int argc, char** argv) {
     // Pointer moves over a still view while the bucket and tile jobs of a view run.
     std::vector<double> during_jobs;
     step_view();
+    canvas._contour_rasters.drop_all();  // as after a zoom into another bucket
     canvas._fast_path_override = true;
     frame();
     canvas._rebuild_contour_lod_async();

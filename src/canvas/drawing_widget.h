@@ -4,6 +4,7 @@
 #include "canvas/job_runner.h"
 #include "canvas/kept_layers.h"
 #include "canvas/layer_caches.h"
+#include "canvas/painters.h"
 #include "canvas/layer_jobs.h"
 #include "canvas/scene_state.h"
 #include "canvas/tools/repeat_handlers.h"
@@ -92,6 +93,8 @@ public:
     const StructuralPayload& _get_structural_cache();
     const std::vector<GridCross>& _get_grid_cache();
     const std::vector<ContourPath>& _get_contour_paths();
+    // The names of the survey points, once per change of the points.
+    const QSet<QString>& _point_names();
     // The same paths as a shared snapshot that a raster job may keep (null for none).
     ContourSnapshot _contour_paths_snapshot();
     // The canvas patterns of one area kind; an area refused by the pattern budget is
@@ -116,10 +119,16 @@ public:
     // From this many edges, contour vertices or points a heavy layer of a frame is
     // painted on worker threads (0 paints every layer that way).
     std::size_t parallel_layer_min_items = 20000;
-    // The TIN, vector contour and point layers of a large plan, kept between frames.
+    // The heavy layers of a large plan, kept between frames.
     KeptLayers _kept_layers;
     // The area patterns' primitives over all kinds together.
     double pattern_total_budget = kCanvasPatternTotal;
+    // The laid-out labels of the points layer's parts, kept while the view and the
+    // labels stay the same.
+    struct LabelRuns {
+        std::optional<KeptKey> key;
+        std::vector<std::shared_ptr<LabelRunSlot>> parts;
+    } _label_runs;
     // ==== end of painting =======================================================
 
     // ==== contour rasters (drawing_widget_rasters.cpp) ==========================
@@ -317,6 +326,8 @@ private:
     AppContext ctx_;
     std::unique_ptr<ToolRegistry> registry_;
     std::unique_ptr<JobRunner> jobs_;
+    std::optional<QSet<QString>> point_names_;
+    std::uint64_t point_names_key_[4] = {};
     mutable std::optional<PointExtent> extent_cache_;
     mutable std::uint64_t extent_key_[4] = {};
 

@@ -77,6 +77,7 @@ void DrawingWidget::refresh_view() {
 void DrawingWidget::invalidate_layer_caches() {
     // The kept layers' jobs read the caches: they end before the caches go.
     _kept_layers.clear();
+    _label_runs = LabelRuns{};
     _layer_caches.invalidate_all();
     _interacting = false;
     ++_cache_epoch;
@@ -240,6 +241,16 @@ ContourSnapshot DrawingWidget::_contour_paths_snapshot() {
     return cache.snapshot;
 }
 
+const QSet<QString>& DrawingWidget::_point_names() {
+    const std::uint64_t key[4] = {doc_.points.generation(), doc_.points.size(), _cache_epoch,
+                                  doc_.edit_revision};
+    if (!point_names_ || !std::equal(key, key + 4, point_names_key_)) {
+        point_names_ = point_names(doc_.points);
+        std::copy(key, key + 4, point_names_key_);
+    }
+    return *point_names_;
+}
+
 // ---- the frame -------------------------------------------------------------------
 
 void DrawingWidget::paintEvent(QPaintEvent* event) {
@@ -387,6 +398,23 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             // and a smaller share of the labels, the others the rest of the labels in
             // entry order.
             const int count = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 3 : 2);
+            // The parts' laid-out labels are kept for the next painting of the same view
+            // and labels (a theme change, a new dot size), up to 2,000,000 glyphs in all.
+            KeptKey labels_key;
+            labels_key.add(st.width).add(st.height).add(st.scale).add(st.min_east).add(st.min_north)
+                .add(st.offset_x).add(st.offset_y).add(_cache_epoch).add(labels).add(count)
+                .add(tg.show_point_names).add(tg.show_point_heights).add(tg.show_point_descriptions)
+                .add(tg.show_structure_lines).add(ctx.survey_scale).add(doc_.edit_revision);
+            cache_key(labels_key, _layer_caches.points.handle());
+            cache_key(labels_key, layer_key(doc_.structural_lines));
+            if (!_label_runs.key || *_label_runs.key != labels_key) {
+                _label_runs.key = labels_key;
+                _label_runs.parts.clear();
+                for (int k = 0; k < count; ++k) {
+                    _label_runs.parts.push_back(std::make_shared<LabelRunSlot>());
+                    _label_runs.parts.back()->max_glyphs = 2000000 / std::size_t(count);
+                }
+            }
             const double share = 1.25 / count;
             std::size_t begin = 0;
             for (int k = 0; k < count; ++k) {
@@ -394,8 +422,9 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                 const std::size_t end =
                     k + 1 == count ? n : std::min(n, std::size_t(std::max(0.0, upto) * double(n)));
                 const PointParts what = k == 0 ? PointParts::DotsAndLabels : PointParts::Labels;
-                parts.push_back([ctx, entries, hidden_names, what, begin, end](QPainter& p) {
-                    paint_points(p, ctx, *entries, *hidden_names, what, begin, end);
+                const std::shared_ptr<LabelRunSlot> slot = _label_runs.parts[std::size_t(k)];
+                parts.push_back([ctx, entries, hidden_names, what, begin, end, slot](QPainter& p) {
+                    paint_points(p, ctx, *entries, *hidden_names, what, begin, end, slot.get());
                 });
                 begin = end;
             }
@@ -510,7 +539,9 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         std::optional<int> selected;
         if (t.struct_line_delete_active)
             selected = t.struct_line_selected_index;
-        paint_structural_lines(painter, ctx, _get_structural_cache(), selected);
+        const StructuralPayload& structural = _get_structural_cache();
+        paint_structural_lines(painter, ctx, structural, selected,
+                               structural.generated.empty() ? nullptr : &_point_names());
     });
 
     auto draw_areas = [&](AreaSymbolKind kind) {

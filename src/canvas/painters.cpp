@@ -75,8 +75,18 @@ void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const TinEdge* 
     painter.restore();
 }
 
+QSet<QString> point_names(const std::vector<PointPtr>& points) {
+    QSet<QString> names;
+    names.reserve(static_cast<int>(points.size()));
+    for (const PointPtr& p : points)
+        if (p)
+            names.insert(p->name);
+    return names;
+}
+
 void paint_structural_lines(QPainter& painter, const PaintContext& ctx,
-                            const StructuralPayload& payload, std::optional<int> selected_index) {
+                            const StructuralPayload& payload, std::optional<int> selected_index,
+                            const QSet<QString>* names_of_points) {
     const SceneState& st = ctx.state;
     if (!st.valid || !ctx.toggles.show_structure_lines ||
         (payload.bases.empty() && payload.generated.empty()))
@@ -103,13 +113,10 @@ void paint_structural_lines(QPainter& painter, const PaintContext& ctx,
 
     if (payload.generated.empty())
         return;
-    QSet<QString> names;
-    if (st.points) {
-        names.reserve(static_cast<int>(st.points->size()));
-        for (const PointPtr& p : *st.points)
-            if (p)
-                names.insert(p->name);
-    }
+    QSet<QString> own_names;
+    if (!names_of_points && st.points)
+        own_names = point_names(*st.points);
+    const QSet<QString>& names = names_of_points ? *names_of_points : own_names;
     const ScreenMap map(st);
     painter.save();
     painter.setPen(QPen(ctx.colors.generated_point, 2));
@@ -220,17 +227,19 @@ private:
     QHash<ushort, Entry> other_;
 };
 
+}  // namespace
+
 // Lays all labels out as one glyph run with the label font's own glyphs and advances;
-// a label with a character the font lacks is drawn with drawText (font fallback).
-void draw_labels(QPainter& painter, const QFont& font,
-                 const std::vector<std::pair<QPoint, QString>>& labels) {
+// a label with a character the font lacks is kept for drawText (font fallback).
+LabelRun lay_out_labels(const QFont& font, std::vector<std::pair<QPoint, QString>> labels) {
+    LabelRun out;
+    out.font = font;
     const QRawFont raw = QRawFont::fromFont(font);
-    std::vector<const std::pair<QPoint, QString>*> fallback;
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     if (raw.isValid()) {
         GlyphTable table(raw);
-        for (const auto& label : labels) {
+        for (auto& label : labels) {
             const QString& text = label.second;
             const int start = glyphs.size();
             double x = label.first.x();
@@ -250,32 +259,40 @@ void draw_labels(QPainter& painter, const QFont& font,
             if (!ok) {
                 glyphs.resize(start);
                 positions.resize(start);
-                fallback.push_back(&label);
+                out.fallback.push_back(std::move(label));
             }
         }
     } else {
-        for (const auto& label : labels)
-            fallback.push_back(&label);
+        out.fallback = std::move(labels);
     }
     if (!glyphs.isEmpty()) {
-        QGlyphRun run;
-        run.setRawFont(raw);
-        run.setGlyphIndexes(glyphs);
-        run.setPositions(positions);
-        painter.drawGlyphRun(QPointF(0, 0), run);
+        out.run.setRawFont(raw);
+        out.run.setGlyphIndexes(glyphs);
+        out.run.setPositions(positions);
     }
-    if (!fallback.empty()) {
-        painter.setFont(font);
-        for (const auto* label : fallback)
-            painter.drawText(label->first, label->second);
+    return out;
+}
+
+void draw_label_run(QPainter& painter, const LabelRun& labels) {
+    if (!labels.run.glyphIndexes().isEmpty())
+        painter.drawGlyphRun(QPointF(0, 0), labels.run);
+    if (!labels.fallback.empty()) {
+        painter.setFont(labels.font);
+        for (const auto& label : labels.fallback)
+            painter.drawText(label.first, label.second);
     }
 }
 
-}  // namespace
+std::size_t LabelRun::glyphs() const {
+    std::size_t n = std::size_t(run.glyphIndexes().size());
+    for (const auto& label : fallback)
+        n += std::size_t(label.second.size());
+    return n;
+}
 
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
                   const QSet<QString>& hidden, PointParts parts, std::size_t label_first,
-                  std::size_t label_last) {
+                  std::size_t label_last, LabelRunSlot* kept_labels) {
     const SceneState& st = ctx.state;
     if (!st.valid || !ctx.toggles.show_points || points.empty())
         return;
@@ -285,6 +302,14 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
                           (t.show_point_names || t.show_point_heights || t.show_point_descriptions);
     if (!dots && !labelled)
         return;
+    const LabelRun* kept = labelled && kept_labels && kept_labels->run ? &*kept_labels->run : nullptr;
+    if (!dots && kept) {
+        painter.save();
+        painter.setPen(QPen(ctx.colors.point, 1));
+        draw_label_run(painter, *kept);
+        painter.restore();
+        return;
+    }
     const std::size_t step = static_cast<std::size_t>(point_thinning_step(points.size(), ctx.interacting));
     // Only the dots need every entry; the labels only their own range.
     std::size_t first = 0, last = points.size();
@@ -318,7 +343,10 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
         painter.drawPoints(screen.data(), static_cast<int>(screen.size()));
     }
 
-    if (labelled) {
+    if (kept) {
+        painter.setPen(QPen(ctx.colors.point, 1));
+        draw_label_run(painter, *kept);
+    } else if (labelled) {
         const double d = parse_number_or(ctx.survey_scale, 1000.0);
         const LabelMetrics m = label_metrics(d, st.scale);
         std::vector<std::pair<QPoint, QString>> labels;
@@ -334,7 +362,10 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
             labels.emplace_back(at, std::move(text));
         }
         painter.setPen(QPen(ctx.colors.point, 1));
-        draw_labels(painter, label_font(m.font_px), labels);
+        LabelRun run = lay_out_labels(label_font(m.font_px), std::move(labels));
+        draw_label_run(painter, run);
+        if (kept_labels && run.glyphs() <= kept_labels->max_glyphs)
+            kept_labels->run = std::move(run);
     }
     painter.restore();
 }

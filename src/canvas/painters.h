@@ -5,6 +5,8 @@
 #include "canvas/theme_colors.h"
 #include "core/models/project_document.h"
 
+#include <QFont>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRect>
 #include <QRectF>
@@ -61,11 +63,15 @@ void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const std::vect
 void paint_tin_edges(QPainter& painter, const PaintContext& ctx, const TinEdge* first,
                      const TinEdge* last);
 
+// The names of the survey points.
+QSet<QString> point_names(const std::vector<PointPtr>& points);
+
 // Base polylines (2 px), the line picked for deletion (4 px) and the generated points
-// that a survey point of the frame's point list still names.
+// that a survey point of the frame's point list still names (names_of_points: those
+// names computed beforehand; else from the frame's points).
 void paint_structural_lines(QPainter& painter, const PaintContext& ctx,
-                            const StructuralPayload& payload,
-                            std::optional<int> selected_index);
+                            const StructuralPayload& payload, std::optional<int> selected_index,
+                            const QSet<QString>* names_of_points = nullptr);
 
 // Names of the survey points the points layer hides: with structural lines switched
 // off, every generated point's name.
@@ -86,14 +92,34 @@ QString point_label_text(const Point& point, const ViewToggles& toggles);
 // every (n / 1500)-th starting with the first.
 int point_thinning_step(std::size_t n, bool interacting);
 
+// Point labels as laid out for one view: one glyph run in the label font, and the
+// labels with a character the font lacks, drawn with drawText (font fallback).
+struct LabelRun {
+    QFont font;
+    QGlyphRun run;
+    std::vector<std::pair<QPoint, QString>> fallback;
+    std::size_t glyphs() const;
+};
+LabelRun lay_out_labels(const QFont& font, std::vector<std::pair<QPoint, QString>> labels);
+void draw_label_run(QPainter& painter, const LabelRun& labels);
+
+// Where the laid-out labels of a part of the points are kept while the view and the
+// labels stay the same; empty until the part is first painted, and left empty when the
+// part has more than max_glyphs glyphs.
+struct LabelRunSlot {
+    std::optional<LabelRun> run;
+    std::size_t max_glyphs = std::size_t(-1);
+};
+
 // Survey points (dots) and, outside interaction, their labels; parts picks one of the
 // two when they are painted separately (dots first, labels over them). Only the entries
 // in [label_first, label_last) are labelled, so that the labels can be painted in parts
-// in entry order.
+// in entry order. With kept_labels the labels come from, or are kept in, that slot.
 enum class PointParts { DotsAndLabels, Dots, Labels };
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
                   const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels,
-                  std::size_t label_first = 0, std::size_t label_last = std::size_t(-1));
+                  std::size_t label_first = 0, std::size_t label_last = std::size_t(-1),
+                  LabelRunSlot* kept_labels = nullptr);
 
 // Grid crosses, 1 px.
 void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses);

@@ -176,3 +176,23 @@ TEST(KeptKey, EqualOnlyForEqualValues) {
     g.add(-0.0);
     EXPECT_NE(f, g);  // a different bit pattern may give different pixels
 }
+
+TEST_F(KeptFixture, LaidOutLabelsAreKeptPerView) {
+    render();
+    const auto kept = w()._label_runs.parts;
+    ASSERT_FALSE(kept.empty());
+    for (const auto& slot : kept)
+        ASSERT_TRUE(slot->run.has_value());
+    const QGlyphRun first = kept.front()->run->run;
+    EXPECT_FALSE(first.glyphIndexes().isEmpty());
+    // A new theme repaints the points layer with the same laid-out labels.
+    shell.global_settings.is_dark_theme = true;
+    render();
+    EXPECT_EQ(w()._label_runs.parts, kept);
+    // Another view lays them out again.
+    w().set_view(1.0, 10.5, 0.5);
+    render();
+    EXPECT_NE(w()._label_runs.parts, kept);
+    w().refresh_view();
+    EXPECT_TRUE(w()._label_runs.parts.empty());
+}
