@@ -204,22 +204,41 @@ TEST_F(ToolHandlerTest, AMissingPreconditionShowsItsBoxAndStartsNothing) {
     EXPECT_EQ(boxes[0].text, QString("沒有可刪除的符號區域。"));
 }
 
+// The handlers whose tools are not built yet.
+const QStringList kUnbuiltHandlers = {
+    "menu_points_create_new",         "menu_points_delete",
+    "menu_points_edit_height",        "menu_points_delete_in_contour",
+    "menu_surface_create_structural_line", "menu_surface_delete_structural_line",
+    "menu_surface_create_contour_manual",  "menu_surface_delete_contour",
+    "menu_surface_delete_tin",        "menu_symbols_delete_symbol",
+};
+
 // A handler whose tool does not exist yet checks the project and its precondition, then
-// leaves a note: no box, no start, nothing to repeat.
+// leaves a note: no box, no start, nothing to repeat. The built ones start their tools.
 TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
     open_full_project();
     for (const QString& h : MainWindow::tool_handler_names()) {
         SCOPED_TRACE(h.toStdString());
+        canvas().reset_tools();
         boxes.clear();
+        starts.clear();
+        doc().last_command = LastCommand{};
         w->statusBar()->clearMessage();
         run(h);
-        EXPECT_TRUE(boxes.empty());
-        EXPECT_TRUE(status().startsWith("Not available yet: ")) << status().toStdString();
-        EXPECT_TRUE(starts.empty());
-        EXPECT_TRUE(last_name().isEmpty());
+        if (kUnbuiltHandlers.contains(h)) {
+            EXPECT_TRUE(boxes.empty());
+            EXPECT_TRUE(status().startsWith("Not available yet: ")) << status().toStdString();
+            EXPECT_TRUE(starts.empty());
+            EXPECT_TRUE(last_name().isEmpty());
+        } else {
+            EXPECT_FALSE(status().startsWith("Not available yet: "));
+            EXPECT_EQ(boxes.size(), 1u);
+            EXPECT_EQ(starts.size(), 1u);
+            EXPECT_FALSE(last_name().isEmpty());
+        }
     }
-    run(QStringLiteral("menu_symbols_forest"));
-    EXPECT_EQ(status(), QString("Not available yet: Forest"));
+    run(QStringLiteral("menu_symbols_delete_symbol"));
+    EXPECT_EQ(status(), QString("Not available yet: Delete symbol"));
 }
 
 TEST_F(ToolHandlerTest, DeleteSymbolStartsTheDeleteToolOfTheFirstKindPresent) {

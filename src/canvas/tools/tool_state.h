@@ -11,6 +11,9 @@
 // (north, east) in metres, as the view conversions give it.
 using NorthEast = std::pair<double, double>;
 
+// The edge of a line symbol that the next pick of its tool extends.
+enum class HachureEdge { Upper, Lower };
+
 // The edge-flip tool's picked edge: the shared edge p1-p2, the positions of its two
 // triangles in tin_triangles and the vertex of each that is not on the edge.
 struct EdgePreview {
@@ -87,14 +90,14 @@ struct ToolState {
     std::vector<PointPtr> stone_selected_points;
     std::vector<PointPtr> lawn_selected_points;
 
-    // ---- hachure symbols ("upper" or "lower": the edge the next pick extends) ----
-    QString cliff_state = QStringLiteral("upper");
+    // ---- hachure symbols (the edge state names the edge the next pick extends) ----
+    HachureEdge cliff_state = HachureEdge::Upper;
     std::vector<PointPtr> cliff_upper_points, cliff_lower_points;
-    QString rock_state = QStringLiteral("upper");
+    HachureEdge rock_state = HachureEdge::Upper;
     std::vector<PointPtr> rock_upper_points, rock_lower_points;
-    QString slope_state = QStringLiteral("upper");
+    HachureEdge slope_state = HachureEdge::Upper;
     std::vector<PointPtr> slope_upper_points, slope_lower_points;
-    QString slope_fort_state = QStringLiteral("upper");
+    HachureEdge slope_fort_state = HachureEdge::Upper;
     std::vector<PointPtr> slope_fort_upper_points, slope_fort_lower_points;
 
     // ---- TIN edge flip ---------------------------------------------------------------

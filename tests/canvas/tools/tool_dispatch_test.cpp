@@ -88,7 +88,7 @@ TEST(ToolDispatchTest, ResetStopsEveryToolAndEmptiesEveryPickList) {
     t.selected_contours_for_delete = {0};
     t.struct_line_selected_index = 0;
     t.point_for_edit_height = p;
-    t.slope_state = QStringLiteral("lower");
+    t.slope_state = HachureEdge::Lower;
     t.delete_rect_start = QPoint(1, 2);
     t.delete_rect_world_start = NorthEast(1.0, 2.0);
     t.edge_preview = EdgePreview{p, p, 0, 1, p, p};
@@ -106,7 +106,7 @@ TEST(ToolDispatchTest, ResetStopsEveryToolAndEmptiesEveryPickList) {
     EXPECT_TRUE(t.selected_contours_for_delete.empty());
     EXPECT_FALSE(t.struct_line_selected_index || t.point_for_edit_height || t.delete_rect_start ||
                  t.delete_rect_world_start || t.edge_preview || t.zoom_window_active);
-    EXPECT_EQ(t.slope_state, QString("upper"));
+    EXPECT_EQ(t.slope_state, HachureEdge::Upper);
     EXPECT_EQ(p.use_count(), 2);  // the document and this test hold the point, no tool does
 }
 
