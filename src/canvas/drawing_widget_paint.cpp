@@ -8,6 +8,7 @@
 #include "canvas/symbol_painters.h"
 #include "canvas/theme_colors.h"
 #include "canvas/tools/tool.h"
+#include "canvas/tools/structural_line_tools.h"
 #include "canvas/tools/tool_registry.h"
 
 #include <QPaintEvent>
@@ -537,8 +538,8 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         guarded(painter, [&] { paint_tin_edges(painter, ctx, tin_edges); });
     guarded(painter, [&] {
         std::optional<int> selected;
-        if (t.struct_line_delete_active)
-            selected = t.struct_line_selected_index;
+        if (t.struct_line_delete_active && t.struct_line_selected)
+            selected = structural_line_index(doc_.structural_lines, *t.struct_line_selected);
         const StructuralPayload& structural = _get_structural_cache();
         paint_structural_lines(painter, ctx, structural, selected,
                                structural.generated.empty() ? nullptr : &_point_names());

@@ -38,7 +38,7 @@ void boundary_picked_for_delete(Frame& f) {
     if (f.doc.completed_contours.empty())
         boundary_ring(f);
     f.t().delete_contour_mode = true;
-    f.t().selected_contours_for_delete = {0};
+    f.t().selected_contours_for_delete = {f.doc.completed_contours.front()};
 }
 void manual_boundary_picks(Frame& f) {
     f.t().contour_selection_mode = true;

@@ -217,7 +217,12 @@ const QStringList kUnbuiltHandlers = {
 // leaves a note: no box, no start, nothing to repeat. The built ones start their tools.
 TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
     open_full_project();
-    for (const QString& h : MainWindow::tool_handler_names()) {
+    const QStringList unbuilt = {
+        "menu_symbols_forest", "menu_symbols_grass",           "menu_symbols_bushes",
+        "menu_symbols_lawn",   "menu_symbols_stones",          "menu_symbols_cliff",
+        "menu_symbols_rock",   "menu_symbols_slope_unfortified", "menu_symbols_slope_fortified",
+        "menu_symbols_delete_symbol"};
+    for (const QString& h : unbuilt) {
         SCOPED_TRACE(h.toStdString());
         canvas().reset_tools();
         boxes.clear();
@@ -239,6 +244,31 @@ TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
     }
     run(QStringLiteral("menu_symbols_delete_symbol"));
     EXPECT_EQ(status(), QString("Not available yet: Delete symbol"));
+}
+
+TEST_F(ToolHandlerTest, ThePointAndSurfaceEntriesStartTheirTools) {
+    const std::pair<const char*, ToolId> rows[] = {
+        {"menu_points_create_new", ToolId::CreatePoint},
+        {"menu_points_delete", ToolId::DeletePoint},
+        {"menu_points_edit_height", ToolId::EditHeight},
+        {"menu_points_delete_in_contour", ToolId::DeleteRect},
+        {"menu_surface_create_structural_line", ToolId::StructLine},
+        {"menu_surface_delete_structural_line", ToolId::StructLineDelete},
+        {"menu_surface_create_contour_manual", ToolId::ContourSelection},
+        {"menu_surface_delete_contour", ToolId::DeleteContour},
+        {"menu_surface_delete_tin", ToolId::DeleteTin},
+    };
+    open_full_project();
+    for (const auto& [handler, tool] : rows) {
+        SCOPED_TRACE(handler);
+        canvas().reset_tools();
+        w->statusBar()->clearMessage();
+        starts.clear();
+        run(QString::fromUtf8(handler));
+        EXPECT_EQ(starts, std::vector<ToolId>{tool});
+        EXPECT_TRUE(canvas().is_tool_on(tool));
+        EXPECT_FALSE(status().startsWith("Not available yet"));
+    }
 }
 
 TEST_F(ToolHandlerTest, DeleteSymbolStartsTheDeleteToolOfTheFirstKindPresent) {

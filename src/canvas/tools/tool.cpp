@@ -40,3 +40,7 @@ bool Tool::press(const ToolEvent& event) {
 }
 
 void Tool::cancel() { canvas_.stop_tool(id_); }
+
+QString Tool::tr(const char* ru, const char* en, const char* zh) const {
+    return canvas_.shell().tr(QString::fromUtf8(ru), QString::fromUtf8(en), QString::fromUtf8(zh));
+}

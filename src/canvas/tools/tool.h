@@ -3,6 +3,7 @@
 #include "canvas/tools/tool_state.h"
 
 #include <QPoint>
+#include <QString>
 #include <Qt>
 #include <optional>
 
@@ -103,6 +104,10 @@ public:
     // Forgets everything the tool holds besides the canvas's pick lists (the full reset
     // after a project change).
     virtual void reset() {}
+
+protected:
+    // One of three UTF-8 texts by the interface language, as the shell chooses it.
+    QString tr(const char* ru, const char* en, const char* zh) const;
 
 private:
     DrawingWidget& canvas_;

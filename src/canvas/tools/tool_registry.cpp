@@ -78,7 +78,10 @@ std::unique_ptr<Tool> make_tool(ToolId id, DrawingWidget& canvas) {
     case ToolId::ContourSelection: return std::make_unique<ManualBoundaryTool>(canvas);
     case ToolId::ZoomWindow: return std::make_unique<ZoomWindowTool>(canvas);
     case ToolId::DeletePoint: return std::make_unique<DeletePointTool>(canvas);
+    case ToolId::EditHeight: return std::make_unique<EditHeightTool>(canvas);
+    case ToolId::CreatePoint: return std::make_unique<CreatePointTool>(canvas);
     case ToolId::StructLine: return std::make_unique<StructLineTool>(canvas);
+    case ToolId::StructLineDelete: return std::make_unique<StructLineDeleteTool>(canvas);
     case ToolId::ForestContour:
     case ToolId::GrassContour:
     case ToolId::LawnContour:
@@ -88,6 +91,7 @@ std::unique_ptr<Tool> make_tool(ToolId id, DrawingWidget& canvas) {
     case ToolId::Rock:
     case ToolId::Slope:
     case ToolId::SlopeFort: return std::make_unique<HachureTool>(canvas, id);
+    case ToolId::DeleteTin: return std::make_unique<DeleteTinTool>(canvas);
     case ToolId::EditEdge: return std::make_unique<EdgeFlipTool>(canvas);
     default: return std::make_unique<Tool>(canvas, id);
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/models/point.h"
+#include "core/models/records.h"
 
 #include <QPoint>
 #include <QString>
@@ -77,11 +78,14 @@ struct ToolState {
 
     // ---- surface boundaries ------------------------------------------------------------
     std::vector<PointPtr> selected_contour_points;
-    std::vector<int> selected_contours_for_delete;  // indices into completed_contours
+    // The picked rings themselves (their points), not places in completed_contours: an
+    // undo while the tool is on may remove or move a ring.
+    std::vector<SurfaceBoundary> selected_contours_for_delete;
 
     // ---- structural lines ------------------------------------------------------------
     std::vector<PointPtr> struct_line_points;
-    std::optional<int> struct_line_selected_index;
+    // The picked record, found again in structural_lines when it is used.
+    std::optional<StructuralLine> struct_line_selected;
 
     // ---- area symbols ----------------------------------------------------------------
     std::vector<PointPtr> forest_selected_points;

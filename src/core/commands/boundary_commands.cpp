@@ -35,8 +35,9 @@ CreateContourCommand::CreateContourCommand(ProjectDocument& doc, CanvasPort& can
       contour_points_(std::move(contour_points)) {}
 
 void CreateContourCommand::execute() {
-    doc_.completed_contours.push_back(contour_points_);
+    // The record first: a failure there leaves no boundary behind without its undo step.
     contour_data_ = BoundaryRecord{point_names(contour_points_), iso_local_time_now()};
+    doc_.completed_contours.push_back(contour_points_);
     doc_.surface_contours.push_back(contour_data_);
     command_util::refresh(canvas_);
 }

@@ -85,8 +85,8 @@ TEST(ToolDispatchTest, ResetStopsEveryToolAndEmptiesEveryPickList) {
           &t.rock_lower_points, &t.slope_upper_points, &t.slope_lower_points,
           &t.slope_fort_upper_points, &t.slope_fort_lower_points})
         picks->push_back(p);
-    t.selected_contours_for_delete = {0};
-    t.struct_line_selected_index = 0;
+    t.selected_contours_for_delete = {{p, p, p}};
+    t.struct_line_selected = StructuralLine{QString(), {p, p}, {p}, {}, {}};
     t.point_for_edit_height = p;
     t.slope_state = HachureEdge::Lower;
     t.delete_rect_start = QPoint(1, 2);
@@ -104,7 +104,7 @@ TEST(ToolDispatchTest, ResetStopsEveryToolAndEmptiesEveryPickList) {
     EXPECT_TRUE(t.cliff_upper_points.empty() && t.slope_lower_points.empty() &&
                 t.slope_fort_upper_points.empty());
     EXPECT_TRUE(t.selected_contours_for_delete.empty());
-    EXPECT_FALSE(t.struct_line_selected_index || t.point_for_edit_height || t.delete_rect_start ||
+    EXPECT_FALSE(t.struct_line_selected || t.point_for_edit_height || t.delete_rect_start ||
                  t.delete_rect_world_start || t.edge_preview || t.zoom_window_active);
     EXPECT_EQ(t.slope_state, HachureEdge::Upper);
     EXPECT_EQ(p.use_count(), 2);  // the document and this test hold the point, no tool does
