@@ -21,6 +21,7 @@
 #include "core/commands/tin_edit_commands.h"
 #include "core/tin/tin_builder.h"
 #include "exchange/point_readers.h"
+#include "survey_lattice.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -62,36 +63,6 @@ public:
     ViewToggles view_toggles() const override { return t; }
     void set_view_toggles(const ViewToggles& toggles) override { t = toggles; }
 };
-
-double terrain(double e, double n) {
-    return 120.0 + 9.0 * std::sin(e / 70.0) * std::cos(n / 55.0) + 0.012 * e - 0.008 * n +
-           3.0 * std::sin((e + n) / 23.0);
-}
-
-// A jittered lattice of n points, 5 m apart, in survey-sized coordinates, and its
-// triangles (two per cell).
-void synthetic(int n, std::vector<PointPtr>& points, std::vector<TinTriangle>& triangles) {
-    const int side = std::max(2, int(std::ceil(std::sqrt(double(n)))));
-    std::mt19937 rng(12345);
-    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
-    const double e0 = 512000.0, n0 = 6170000.0, step = 5.0;
-    points.reserve(std::size_t(side) * side);
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side; ++c) {
-            const double e = e0 + c * step + jitter(rng), nn = n0 + r * step + jitter(rng);
-            points.push_back(make_point(QString::number(r * side + c + 1), nn, e,
-                                        std::round(terrain(e - e0, nn - n0) * 1000.0) / 1000.0));
-        }
-    for (int r = 0; r + 1 < side; ++r)
-        for (int c = 0; c + 1 < side; ++c) {
-            const PointPtr& a = points[std::size_t(r * side + c)];
-            const PointPtr& b = points[std::size_t(r * side + c + 1)];
-            const PointPtr& d = points[std::size_t((r + 1) * side + c)];
-            const PointPtr& e = points[std::size_t((r + 1) * side + c + 1)];
-            triangles.push_back({a, b, e});
-            triangles.push_back({a, e, d});
-        }
-}
 
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -151,7 +122,7 @@ int main(int argc, char** argv) {
     std::vector<PointPtr> points;
     std::vector<TinTriangle> triangles;
     if (synthetic_n > 0) {
-        synthetic(synthetic_n, points, triangles);
+        bench::survey_lattice(synthetic_n, false, points, triangles);
     } else if (!project) {
         QFile file(input);
         if (!file.open(QIODevice::ReadOnly)) {

@@ -12,6 +12,7 @@
 #include "core/io/project_file_writer.h"
 #include "core/models/project_document.h"
 #include "core/support/local_clock.h"
+#include "survey_lattice.h"
 
 #include <QFileInfo>
 #include <QString>
@@ -32,11 +33,6 @@ public:
     void invalidate_layer_caches() override {}
     void request_repaint() override {}
 };
-
-double terrain(double e, double n) {
-    return 120.0 + 9.0 * std::sin(e / 70.0) * std::cos(n / 55.0) + 0.012 * e - 0.008 * n +
-           3.0 * std::sin((e + n) / 23.0);
-}
 
 PointPtr own_point(double east, double north, double height = 0.0) {
     return make_point(QString(), north, east, height);
@@ -74,30 +70,12 @@ int main(int argc, char** argv) {
     doc.properties.survey_scale = scale;
 
     // Survey points and two triangles per lattice cell.
-    const int side = std::max(2, int(std::ceil(std::sqrt(double(n_points)))));
-    const double e0 = 512000.0, n0 = 6170000.0, step = 5.0, extent = step * (side - 1);
-    std::mt19937 rng(20240614);
-    std::uniform_real_distribution<double> jitter(-1.5, 1.5);
     std::vector<PointPtr> points;
-    points.reserve(std::size_t(n_points));
-    for (int r = 0; r < side; ++r)
-        for (int c = 0; c < side && int(points.size()) < n_points; ++c) {
-            const double e = e0 + c * step + jitter(rng), nn = n0 + r * step + jitter(rng);
-            points.push_back(make_point(QString::number(r * side + c + 1), nn, e,
-                                        std::round(terrain(e - e0, nn - n0) * 1000.0) / 1000.0));
-        }
     std::vector<TinTriangle> triangles;
-    triangles.reserve(std::size_t(side - 1) * (side - 1) * 2);
-    // Cells whose four corners exist (the last row may be short).
-    for (int r = 0; r + 1 < side && (r + 2) * side <= n_points; ++r)
-        for (int c = 0; c + 1 < side; ++c) {
-            const PointPtr& a = points[std::size_t(r * side + c)];
-            const PointPtr& b = points[std::size_t(r * side + c + 1)];
-            const PointPtr& d = points[std::size_t((r + 1) * side + c)];
-            const PointPtr& e = points[std::size_t((r + 1) * side + c + 1)];
-            triangles.push_back({a, b, e});
-            triangles.push_back({a, e, d});
-        }
+    const int side = bench::survey_lattice(n_points, true, points, triangles);
+    const double e0 = bench::kLatticeEast, n0 = bench::kLatticeNorth;
+    const double extent = bench::kLatticeStep * (side - 1);
+    std::mt19937 rng(20240614);
     doc.points.replace(points);
     const std::vector<PointPtr> hull = compute_convex_hull_points(points);
     doc.completed_contours.replace({SurfaceBoundary(hull.begin(), hull.end())});

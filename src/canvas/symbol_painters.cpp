@@ -47,23 +47,18 @@ public:
 
     void draw(QPainter& painter, const QPointF& centre, double radius, bool filled,
               const QColor& color) {
-        const double x = std::floor(centre.x() * 4.0 + 0.5) / 4.0;
-        const double y = std::floor(centre.y() * 4.0 + 0.5) / 4.0;
-        const double ix = std::floor(x), iy = std::floor(y);
-        const int fx = int((x - ix) * 4.0), fy = int((y - iy) * 4.0);
+        const QuarterPixel at(centre);
         const int r8 = int(std::lround(radius * 8.0));
-        const QImage& stamp = get(r8, fx, fy, filled, color);
+        const QImage& stamp = get(r8, at.fx, at.fy, filled, color);
         const int pad = pad_of(r8);
-        painter.drawImage(QPointF(ix - pad, iy - pad), stamp);
+        painter.drawImage(QPointF(at.ix - pad, at.iy - pad), stamp);
     }
 
     // The whole stone cell of w x h pixels with its lower-left corner at `corner`.
     void draw_cell(QPainter& painter, const QPointF& corner, double w, double h,
                    const QColor& color) {
-        const double x = std::floor(corner.x() * 4.0 + 0.5) / 4.0;
-        const double y = std::floor(corner.y() * 4.0 + 0.5) / 4.0;
-        const double ix = std::floor(x), iy = std::floor(y);
-        const int fx = int((x - ix) * 4.0), fy = int((y - iy) * 4.0);
+        const QuarterPixel at(corner);
+        const int fx = at.fx, fy = at.fy;
         if (w != cell_w_ || h != cell_h_ || color != cell_color_) {
             for (QImage& image : cells_)
                 image = QImage();
@@ -91,10 +86,22 @@ public:
             p.setBrush(color);
             p.drawPath(path);
         }
-        painter.drawImage(QPointF(ix - kCellPad, iy - kCellPad - hc), stamp);
+        painter.drawImage(QPointF(at.ix - kCellPad, at.iy - kCellPad - hc), stamp);
     }
 
 private:
+    // A position rounded to a quarter pixel: the whole pixel and the quarters beyond it.
+    struct QuarterPixel {
+        double ix, iy;
+        int fx, fy;
+        explicit QuarterPixel(const QPointF& p) {
+            const double x = std::floor(p.x() * 4.0 + 0.5) / 4.0;
+            const double y = std::floor(p.y() * 4.0 + 0.5) / 4.0;
+            ix = std::floor(x), iy = std::floor(y);
+            fx = int((x - ix) * 4.0), fy = int((y - iy) * 4.0);
+        }
+    };
+
     static constexpr int kCellPad = 2;
     double cell_w_ = 0.0, cell_h_ = 0.0;
     QColor cell_color_;

@@ -157,16 +157,6 @@ struct Row {
     QColor lower_colour, upper_colour;
 };
 
-::testing::AssertionResult near(const QColor& got, const QColor& want) {
-    const int tol = 12;
-    if (std::abs(got.red() - want.red()) <= tol && std::abs(got.green() - want.green()) <= tol &&
-        std::abs(got.blue() - want.blue()) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.red() << "," << got.green() << ","
-                                         << got.blue() << ") want (" << want.red() << ","
-                                         << want.green() << "," << want.blue() << ")";
-}
-
 TEST(OverlayOrderTest, EachOverlayIsPaintedBetweenItsNeighbours) {
     using S = ToolState;
     const std::vector<Row> rows = {
@@ -226,12 +216,12 @@ TEST(OverlayOrderTest, EachOverlayIsPaintedBetweenItsNeighbours) {
         {
             Frame f(row.dark);
             row.lower(f);
-            EXPECT_TRUE(near(f.probe(), row.lower_colour)) << "alone";
+            EXPECT_TRUE(colour_near(f.probe(), row.lower_colour)) << "alone";
         }
         Frame f(row.dark);
         row.lower(f);
         row.upper(f);
-        EXPECT_TRUE(near(f.probe(), row.upper_colour)) << "on top";
+        EXPECT_TRUE(colour_near(f.probe(), row.upper_colour)) << "on top";
     }
 }
 
@@ -257,15 +247,15 @@ TEST(OverlayOrderTest, OverlaysShowOnlyWhileTheirToolIsOn) {
         SCOPED_TRACE(name);
         Frame f(false);
         setup(f);
-        ASSERT_FALSE(near(f.probe(), Qt::white));
+        ASSERT_FALSE(colour_near(f.probe(), Qt::white));
         for (const ToolDescriptor& d : tool_registry())
             f.t().*(d.flag) = false;
-        EXPECT_TRUE(near(f.probe(), Qt::white));
+        EXPECT_TRUE(colour_near(f.probe(), Qt::white));
     }
     Frame f(false);
     manual_boundary_picks(f);
     f.shell.toggles.show_surface_contours = false;
-    EXPECT_TRUE(near(f.probe(), Qt::white));
+    EXPECT_TRUE(colour_near(f.probe(), Qt::white));
 }
 
 }  // namespace

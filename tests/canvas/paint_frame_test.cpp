@@ -26,15 +26,6 @@ struct PaintFixture : ::testing::Test, PlanFrame {
     }
 };
 
-::testing::AssertionResult near(const QColor& got, const QColor& want, int tol = 12) {
-    if (std::abs(got.red() - want.red()) <= tol && std::abs(got.green() - want.green()) <= tol &&
-        std::abs(got.blue() - want.blue()) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure()
-           << "got (" << got.red() << "," << got.green() << "," << got.blue() << ") want ("
-           << want.red() << "," << want.green() << "," << want.blue() << ")";
-}
-
 // A diagonal antialiased edge tints its pixel with the TIN blue.
 bool inked(const QColor& c) { return c.red() < 200 && c.blue() > 200; }
 
@@ -74,17 +65,17 @@ TEST_F(PaintFixture, ThemeColoursAtProbePixels) {
         shell.global_settings.is_dark_theme = k.dark;
         const QImage img = render();
         SCOPED_TRACE(k.dark ? "dark" : "light");
-        EXPECT_TRUE(near(at(img, 650, 50), k.background));
-        EXPECT_TRUE(near(at(img, 200, 100), k.tin));
-        EXPECT_TRUE(near(at(img, 500, 200), k.structural));
-        EXPECT_TRUE(near(at(img, 200, 300), k.point));
-        EXPECT_TRUE(near(at(img, 602, 300), k.grid));
-        EXPECT_TRUE(near(at(img, 600, 298), k.grid));
-        EXPECT_TRUE(near(at(img, 310, 100), k.cursor));
+        EXPECT_TRUE(colour_near(at(img, 650, 50), k.background));
+        EXPECT_TRUE(colour_near(at(img, 200, 100), k.tin));
+        EXPECT_TRUE(colour_near(at(img, 500, 200), k.structural));
+        EXPECT_TRUE(colour_near(at(img, 200, 300), k.point));
+        EXPECT_TRUE(colour_near(at(img, 602, 300), k.grid));
+        EXPECT_TRUE(colour_near(at(img, 600, 298), k.grid));
+        EXPECT_TRUE(colour_near(at(img, 310, 100), k.cursor));
         // The same in both themes: boundaries and contours.
-        EXPECT_TRUE(near(at(img, 150, 400), QColor(255, 0, 255)));
-        EXPECT_TRUE(near(at(img, 500, 50), QColor(160, 100, 40)));
-        EXPECT_TRUE(near(at(img, 500, 80), QColor(120, 72, 0)));
+        EXPECT_TRUE(colour_near(at(img, 150, 400), QColor(255, 0, 255)));
+        EXPECT_TRUE(colour_near(at(img, 500, 50), QColor(160, 100, 40)));
+        EXPECT_TRUE(colour_near(at(img, 500, 80), QColor(120, 72, 0)));
     }
 }
 
@@ -96,12 +87,12 @@ TEST_F(PaintFixture, PointIsDrawnOverTheCrossCursorAndTinOverTheBoundary) {
     doc.tin_triangles.push_back({a, b, c});
 
     const QImage img = render();
-    EXPECT_TRUE(near(at(img, 200, 300), kBlack));
-    EXPECT_TRUE(near(at(img, 200, 100), QColor(100, 149, 237)));
+    EXPECT_TRUE(colour_near(at(img, 200, 300), kBlack));
+    EXPECT_TRUE(colour_near(at(img, 200, 100), QColor(100, 149, 237)));
     // Each lower layer is there where the upper one is absent.
-    EXPECT_TRUE(near(at(img, 205, 300), QColor(0, 200, 0)));
+    EXPECT_TRUE(colour_near(at(img, 205, 300), QColor(0, 200, 0)));
     shell.toggles.show_tin_surface = false;
-    EXPECT_TRUE(near(at(render(), 200, 100), QColor(255, 0, 255)));
+    EXPECT_TRUE(colour_near(at(render(), 200, 100), QColor(255, 0, 255)));
 }
 
 TEST_F(PaintFixture, InPlaceChangeIsSeenOnlyAfterRefreshView) {
@@ -148,19 +139,19 @@ TEST_F(PaintFixture, StructuralLinesOffHidesGeneratedNamesAndGeneratedPointsNeed
     shell.toggles.show_points = false;
     QImage img = render();
     // g1 is named by a point: its circle (radius 1.5) shows; its centre stays background.
-    EXPECT_TRUE(near(at(img, 200, 101.5 + 0.5), QColor(255, 255, 150), 60) ||
-                near(at(img, 200, 102), QColor(255, 255, 150), 60));
+    EXPECT_TRUE(colour_near(at(img, 200, 101.5 + 0.5), QColor(255, 255, 150), 60) ||
+                colour_near(at(img, 200, 102), QColor(255, 255, 150), 60));
     shell.toggles.show_points = true;
     img = render();
-    EXPECT_TRUE(near(at(img, 500, 300), kWhite));
-    EXPECT_TRUE(near(at(img, 400, 300), kWhite));
+    EXPECT_TRUE(colour_near(at(img, 500, 300), kWhite));
+    EXPECT_TRUE(colour_near(at(img, 400, 300), kWhite));
 
     shell.toggles.show_structure_lines = false;
     img = render();
-    EXPECT_TRUE(near(at(img, 500, 300), QColor(30, 30, 30)));  // hidden by name
-    EXPECT_TRUE(near(at(img, 200, 100), QColor(30, 30, 30)));  // g1 hidden as well
-    EXPECT_TRUE(near(at(img, 400, 300), kWhite));
-    EXPECT_TRUE(near(at(img, 150, 100), QColor(30, 30, 30)));  // base line gone
+    EXPECT_TRUE(colour_near(at(img, 500, 300), QColor(30, 30, 30)));  // hidden by name
+    EXPECT_TRUE(colour_near(at(img, 200, 100), QColor(30, 30, 30)));  // g1 hidden as well
+    EXPECT_TRUE(colour_near(at(img, 400, 300), kWhite));
+    EXPECT_TRUE(colour_near(at(img, 150, 100), QColor(30, 30, 30)));  // base line gone
 }
 
 TEST_F(PaintFixture, GeneratedPointWithoutItsSurveyPointIsNotDrawn) {
@@ -175,7 +166,7 @@ TEST_F(PaintFixture, GeneratedPointWithoutItsSurveyPointIsNotDrawn) {
         int coloured = 0;
         for (int dx = -3; dx <= 3; ++dx)
             for (int dy = -3; dy <= 3; ++dy)
-                if (!near(img.pixelColor(250 + dx, 249 + dy), kWhite, 30))
+                if (!colour_near(img.pixelColor(250 + dx, 249 + dy), kWhite, 30))
                     ++coloured;
         return coloured > 0;
     };
@@ -193,7 +184,7 @@ TEST_F(PaintFixture, ThinningWhileInteracting) {
         doc.points.push_back(make_point("corner", 500, 700, 0));  // keeps the extent
     };
     auto drawn = [&](const QImage& img, int i) {
-        return near(at(img, 10.0 * (i % 60), 10.0 * (i / 60)), kBlack, 40);
+        return colour_near(at(img, 10.0 * (i % 60), 10.0 * (i / 60)), kBlack, 40);
     };
     w()._interacting = true;
     lattice(2998);  // with the corner: 2999 points
@@ -226,27 +217,27 @@ TEST_F(PaintFixture, InteractionDropsContoursGridAndLabelsTheFastPathKeepsThem) 
         int n = 0;
         for (int x = 252; x < 290; ++x)
             for (int y = 230; y < 250; ++y)
-                n += near(img.pixelColor(x, y), kWhite, 60) ? 0 : 1;
+                n += colour_near(img.pixelColor(x, y), kWhite, 60) ? 0 : 1;
         return n;
     };
     const QColor thick(120, 72, 0), grid(46, 125, 50);
 
     QImage img = render();
-    EXPECT_TRUE(near(at(img, 500, 80), thick));
-    EXPECT_TRUE(near(at(img, 602, 300), grid));
+    EXPECT_TRUE(colour_near(at(img, 500, 80), thick));
+    EXPECT_TRUE(colour_near(at(img, 602, 300), grid));
     EXPECT_GT(label_pixels(img), 0);
 
     w()._fast_path_override = true;
     img = render();
-    EXPECT_TRUE(near(at(img, 500, 80), thick));
-    EXPECT_TRUE(near(at(img, 602, 300), grid));
+    EXPECT_TRUE(colour_near(at(img, 500, 80), thick));
+    EXPECT_TRUE(colour_near(at(img, 602, 300), grid));
 
     w()._interacting = true;
     img = render();
-    EXPECT_TRUE(near(at(img, 500, 80), kWhite));
-    EXPECT_TRUE(near(at(img, 602, 300), kWhite));
+    EXPECT_TRUE(colour_near(at(img, 500, 80), kWhite));
+    EXPECT_TRUE(colour_near(at(img, 602, 300), kWhite));
     EXPECT_EQ(label_pixels(img), 0);
-    EXPECT_TRUE(near(at(img, 200, 300), kBlack));  // the point itself stays
+    EXPECT_TRUE(colour_near(at(img, 200, 300), kBlack));  // the point itself stays
 }
 
 TEST_F(PaintFixture, WithoutPointsNoLayerIsDrawn) {
@@ -258,7 +249,7 @@ TEST_F(PaintFixture, WithoutPointsNoLayerIsDrawn) {
     const QImage img = render();
     for (int y = 0; y < 600; y += 7)
         for (int x = 0; x < 800; x += 7)
-            ASSERT_TRUE(near(img.pixelColor(x, y), kWhite, 0)) << x << "," << y;
+            ASSERT_TRUE(colour_near(img.pixelColor(x, y), kWhite, 0)) << x << "," << y;
 }
 
 TEST_F(PaintFixture, ContoursToggleOffKeepsThePathsForLater) {
@@ -266,10 +257,10 @@ TEST_F(PaintFixture, ContoursToggleOffKeepsThePathsForLater) {
     render();
     ASSERT_EQ(w()._layer_caches.contours.paths().size(), 1u);
     shell.toggles.show_contours = false;
-    EXPECT_TRUE(near(at(render(), 500, 80), kWhite));
+    EXPECT_TRUE(colour_near(at(render(), 500, 80), kWhite));
     EXPECT_EQ(w()._layer_caches.contours.paths().size(), 1u);
     shell.toggles.show_contours = true;
-    EXPECT_TRUE(near(at(render(), 500, 80), QColor(120, 72, 0)));
+    EXPECT_TRUE(colour_near(at(render(), 500, 80), QColor(120, 72, 0)));
 }
 
 TEST_F(PaintFixture, LabelsAtPlanScaleMatchTextDrawnByQt) {
@@ -361,8 +352,8 @@ TEST_F(PaintFixture, NewCursorSizeIsDrawnAtOnce) {
     EXPECT_TRUE(w()._pending_other_request);  // a full repaint, not the cursor-only one
     w().mouse_position = QPointF(400.5, 300.5);
     const QImage img = render();
-    EXPECT_TRUE(near(img.pixelColor(400 + 38, 300), QColor(0, 200, 0), 60));
-    EXPECT_TRUE(near(img.pixelColor(400 + 44, 300), kWhite, 0));
+    EXPECT_TRUE(colour_near(img.pixelColor(400 + 38, 300), QColor(0, 200, 0), 60));
+    EXPECT_TRUE(colour_near(img.pixelColor(400 + 44, 300), kWhite, 0));
 }
 
 TEST_F(PaintFixture, ModeArrowStaysInsideTheWidget) {
@@ -370,9 +361,9 @@ TEST_F(PaintFixture, ModeArrowStaysInsideTheWidget) {
     w().mouse_position = QPointF(799, 300);
     const QImage img = render();
     // Anchor x = min(809, 800 - 14) = 786: the arrow's tip column is black.
-    EXPECT_TRUE(near(img.pixelColor(787, 318), kBlack, 60));
+    EXPECT_TRUE(colour_near(img.pixelColor(787, 318), kBlack, 60));
     w().tools.delete_point_mode = false;
-    EXPECT_TRUE(near(render().pixelColor(787, 318), kWhite, 0));
+    EXPECT_TRUE(colour_near(render().pixelColor(787, 318), kWhite, 0));
 }
 
 TEST_F(PaintFixture, WorkerPaintedLayersGiveTheSameFrame) {
@@ -412,6 +403,6 @@ TEST_F(PaintFixture, WorkerPaintedLayersGiveTheSameFrame) {
                                   std::abs(a.blue() - b.blue())});
             }
         EXPECT_LE(worst, 3);
-        EXPECT_FALSE(near(at(parallel, 100, 50), kWhite, 0));  // something was drawn at all
+        EXPECT_FALSE(colour_near(at(parallel, 100, 50), kWhite, 0));  // something was drawn at all
     }
 }

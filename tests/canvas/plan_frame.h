@@ -3,8 +3,11 @@
 #include "canvas/drawing_widget.h"
 #include "support/fake_shell.h"
 
+#include <QColor>
 #include <QImage>
 #include <QPainter>
+#include <cstdlib>
+#include <gtest/gtest.h>
 #include <memory>
 
 // An 800 x 600 canvas on a fresh document whose two corner points fix the extent at
@@ -36,3 +39,13 @@ struct PlanFrame {
         return image;
     }
 };
+
+// Whether a pixel's colour is within tol of the wanted one in each channel.
+inline ::testing::AssertionResult colour_near(const QColor& got, const QColor& want, int tol = 12) {
+    if (std::abs(got.red() - want.red()) <= tol && std::abs(got.green() - want.green()) <= tol &&
+        std::abs(got.blue() - want.blue()) <= tol)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "got (" << got.red() << "," << got.green() << ","
+                                         << got.blue() << ") want (" << want.red() << ","
+                                         << want.green() << "," << want.blue() << ")";
+}

@@ -1,10 +1,10 @@
 // Terrain symbols on the canvas: area patterns and hachure symbols in rendered frames.
-#include "canvas/drawing_widget.h"
+#include "canvas/plan_frame.h"
 #include "canvas/symbol_painters.h"
-#include "support/fake_shell.h"
 
 #include <QImage>
 #include <QPainter>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -13,31 +13,11 @@ namespace {
 const QColor kWhite(255, 255, 255), kBlack(0, 0, 0), kBrown(139, 69, 19), kMask(254, 254, 254);
 const QColor kDarkBackground(30, 30, 30), kDarkArea(200, 200, 200);
 
-// A canvas of 800 x 600 showing 0..70 m east and 0..50 m north at 10 px per metre,
-// shifted half a pixel so that whole metres land on pixel centres: pixel column
+// The plan 0..70 m east and 0..50 m north at 10 px per metre: pixel column
 // 50 + 10 east, pixel row 549 - 10 north.
-struct SymbolPaint : ::testing::Test {
-    ProjectDocument doc;
-    FakeShell shell;
-    std::unique_ptr<DrawingWidget> canvas;
+struct SymbolPaint : ::testing::Test, PlanFrame {
+    SymbolPaint() : PlanFrame(70, 50) {}
 
-    void SetUp() override {
-        canvas = std::make_unique<DrawingWidget>(doc, shell);
-        canvas->resize(800, 600);
-        canvas->set_view(1.0, 0.5, 0.5);
-        canvas->mouse_position = QPointF(-500, -500);
-        doc.points.push_back(make_point("c0", 0, 0, 0));
-        doc.points.push_back(make_point("c1", 50, 70, 0));
-        shell.toggles.show_point_names = false;
-    }
-    QImage render() {
-        QImage image(800, 600, QImage::Format_ARGB32_Premultiplied);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        canvas->paintFrame(painter, QRect(0, 0, 800, 600));
-        painter.end();
-        return image;
-    }
     static QPoint pixel(double east, double north) {
         return QPoint(int(std::lround(50 + 10 * east)), int(std::lround(549 - 10 * north)));
     }
@@ -64,16 +44,29 @@ struct SymbolPaint : ::testing::Test {
     }
 };
 
-::testing::AssertionResult near(const QColor& got, const QColor& want, int tol = 12) {
-    if (std::abs(got.red() - want.red()) <= tol && std::abs(got.green() - want.green()) <= tol &&
-        std::abs(got.blue() - want.blue()) <= tol)
-        return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "got (" << got.red() << "," << got.green() << ","
-                                         << got.blue() << ") want (" << want.red() << ","
-                                         << want.green() << "," << want.blue() << ")";
-}
+bool inked(const QColor& c, const QColor& background) { return !colour_near(c, background, 40); }
 
-bool inked(const QColor& c, const QColor& background) { return !near(c, background, 40); }
+// How two frames of the same size differ: the largest difference of a channel, the mean
+// difference of the grey levels, and the pixels that are dark in the first.
+struct FrameDifference {
+    int worst = 0;
+    double mean = 0.0;
+    int dark = 0;
+};
+FrameDifference difference(const QImage& a, const QImage& b) {
+    FrameDifference d;
+    long total = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            d.worst = std::max({d.worst, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                std::abs(qBlue(p) - qBlue(q))});
+            total += std::abs(qGray(p) - qGray(q));
+            d.dark += qGray(p) < 128;
+        }
+    d.mean = double(total) / (double(a.width()) * a.height());
+    return d;
+}
 
 ElevationContour contour_at_north(double north) {
     ElevationContour c;
@@ -118,16 +111,16 @@ TEST_F(SymbolPaint, DashedOutlineAndFilledStonesInBothThemes) {
         int on = 0, off = 0;
         for (int x = pixel(8, 5).x(); x <= pixel(15, 5).x(); ++x) {
             const QColor c = img.pixelColor(x, pixel(8, 5).y());
-            if (near(c, k.ink, 30))
+            if (colour_near(c, k.ink, 30))
                 ++on;
-            else if (near(c, k.background, 30))
+            else if (colour_near(c, k.background, 30))
                 ++off;
         }
         EXPECT_GT(on, 20);  // dashes
         EXPECT_GT(off, 6);  // and gaps
-        EXPECT_TRUE(near(at(img, 6.6, 5.6), k.ink, 30));  // a tuft at the corner node
-        EXPECT_TRUE(near(at(img, ce, cn), k.ink, 30));    // a stone, filled
-        EXPECT_TRUE(near(at(img, 50, 49), k.background, 0));
+        EXPECT_TRUE(colour_near(at(img, 6.6, 5.6), k.ink, 30));  // a tuft at the corner node
+        EXPECT_TRUE(colour_near(at(img, ce, cn), k.ink, 30));    // a stone, filled
+        EXPECT_TRUE(colour_near(at(img, 50, 49), k.background, 0));
     }
 }
 
@@ -180,7 +173,7 @@ TEST_F(SymbolPaint, AnAreaOverTheBudgetShowsItsOutlineOnly) {
     for (int x = 60; x < 200; ++x)
         outline += inked(img.pixelColor(x, 549), kWhite);
     EXPECT_GT(outline, 50);
-    EXPECT_TRUE(near(img.pixelColor(400, 300), kWhite, 0));
+    EXPECT_TRUE(colour_near(img.pixelColor(400, 300), kWhite, 0));
     // Reported once per rebuild, not at every frame.
     testing::internal::CaptureStdout();
     render();
@@ -199,19 +192,19 @@ TEST_F(SymbolPaint, MaskHidesContoursButNotGridOrPoints) {
         shell.global_settings.is_dark_theme = dark;
         const ThemeColors colors = theme_colors(dark);
         const QImage img = render();
-        EXPECT_TRUE(near(at(img, 12, 28), kMask, 2));  // contour under the mask
-        EXPECT_TRUE(near(at(img, 50, 28), QColor(160, 100, 40)));  // beyond the band
-        EXPECT_TRUE(near(at(img, 30, 10), QColor(160, 100, 40)));
-        EXPECT_TRUE(near(at(img, 20.2, 28), colors.grid, 30));  // grid arm over the mask
-        EXPECT_TRUE(near(at(img, 34, 28), colors.point, 40));   // the point over the mask
-        EXPECT_TRUE(near(at(img, 15, 30), kBlack, 30));  // upper edge, black in both themes
-        EXPECT_TRUE(near(at(img, 25, 29), kBlack, 30));  // the stroke
+        EXPECT_TRUE(colour_near(at(img, 12, 28), kMask, 2));  // contour under the mask
+        EXPECT_TRUE(colour_near(at(img, 50, 28), QColor(160, 100, 40)));  // beyond the band
+        EXPECT_TRUE(colour_near(at(img, 30, 10), QColor(160, 100, 40)));
+        EXPECT_TRUE(colour_near(at(img, 20.2, 28), colors.grid, 30));  // grid arm over the mask
+        EXPECT_TRUE(colour_near(at(img, 34, 28), colors.point, 40));   // the point over the mask
+        EXPECT_TRUE(colour_near(at(img, 15, 30), kBlack, 30));  // upper edge, black in both themes
+        EXPECT_TRUE(colour_near(at(img, 25, 29), kBlack, 30));  // the stroke
         // The lower edge: dashes of 12 px and gaps of 8 px, starting afresh at each vertex
         // (a dash pattern running on would be in a gap 5 px after the middle vertex).
-        EXPECT_TRUE(near(at(img, 10.5, 26), kBlack, 30));
-        EXPECT_FALSE(near(at(img, 11.6, 26), kBlack, 60));
-        EXPECT_TRUE(near(at(img, 25.5, 26), kBlack, 30));
-        EXPECT_FALSE(near(at(img, 26.6, 26), kBlack, 60));
+        EXPECT_TRUE(colour_near(at(img, 10.5, 26), kBlack, 30));
+        EXPECT_FALSE(colour_near(at(img, 11.6, 26), kBlack, 60));
+        EXPECT_TRUE(colour_near(at(img, 25.5, 26), kBlack, 30));
+        EXPECT_FALSE(colour_near(at(img, 26.6, 26), kBlack, 60));
     }
 }
 
@@ -235,23 +228,23 @@ TEST_F(SymbolPaint, KindsColoursAndCircles) {
     for (const QPoint d : {QPoint(1, 0), QPoint(-1, 0), QPoint(0, 1), QPoint(0, -1)})
         ring += inked(img.pixelColor(c + d), kWhite);
     EXPECT_GE(ring, 3);
-    EXPECT_TRUE(near(img.pixelColor(c + QPoint(4, 0)), kWhite, 10));
+    EXPECT_TRUE(colour_near(img.pixelColor(c + QPoint(4, 0)), kWhite, 10));
     EXPECT_TRUE(inked(at(img, 61, 35), kWhite));  // the 1 m circle, 10 px
-    EXPECT_TRUE(near(at(img, 60, 35), kWhite, 10));
+    EXPECT_TRUE(colour_near(at(img, 60, 35), kWhite, 10));
 
     // The dark theme keeps the hachure colours and the near-white masks.
     shell.global_settings.is_dark_theme = true;
     img = render();
-    EXPECT_TRUE(near(at(img, 10, 45), kBrown, 30));   // cliff upper
-    EXPECT_TRUE(near(at(img, 30, 45), kBrown, 30));   // rock upper
-    EXPECT_TRUE(near(at(img, 50, 45), kBlack, 30));   // fortified slope upper
-    EXPECT_TRUE(near(at(img, 8, 43), kMask, 2));
-    EXPECT_FALSE(near(at(img, 61, 35), kDarkBackground, 20));
+    EXPECT_TRUE(colour_near(at(img, 10, 45), kBrown, 30));   // cliff upper
+    EXPECT_TRUE(colour_near(at(img, 30, 45), kBrown, 30));   // rock upper
+    EXPECT_TRUE(colour_near(at(img, 50, 45), kBlack, 30));   // fortified slope upper
+    EXPECT_TRUE(colour_near(at(img, 8, 43), kMask, 2));
+    EXPECT_FALSE(colour_near(at(img, 61, 35), kDarkBackground, 20));
     // The one-point lower edge: the contour shows where a mask would be, no lower edge.
-    EXPECT_TRUE(near(at(img, 12, 18), QColor(160, 100, 40)));
-    EXPECT_TRUE(near(at(img, 14, 16), kDarkBackground, 10));
-    EXPECT_TRUE(near(at(img, 15, 20), kBlack, 30));
-    EXPECT_TRUE(near(at(img, 20, 19), kBlack, 30));
+    EXPECT_TRUE(colour_near(at(img, 12, 18), QColor(160, 100, 40)));
+    EXPECT_TRUE(colour_near(at(img, 14, 16), kDarkBackground, 10));
+    EXPECT_TRUE(colour_near(at(img, 15, 20), kBlack, 30));
+    EXPECT_TRUE(colour_near(at(img, 20, 19), kBlack, 30));
 }
 
 TEST_F(SymbolPaint, SymbolsOffOrPanning) {
@@ -259,17 +252,17 @@ TEST_F(SymbolPaint, SymbolsOffOrPanning) {
     doc.slope_symbols.push_back(band(40, 60, 40));
     doc.forest_areas.push_back(area({{5, 5}, {25, 5}, {25, 25}, {5, 25}}));
     const QImage on = render();
-    ASSERT_TRUE(near(at(on, 15, 40), kBrown, 30));
-    ASSERT_TRUE(near(at(on, 45, 40), kBlack, 30));
+    ASSERT_TRUE(colour_near(at(on, 15, 40), kBrown, 30));
+    ASSERT_TRUE(colour_near(at(on, 45, 40), kBlack, 30));
     ASSERT_TRUE(inked(at(on, 14, 11), kWhite));  // a tree's circle
 
     // While panning only the rocks stay (their early pass).
     canvas->_interacting = true;
     const QImage panning = render();
-    EXPECT_TRUE(near(at(panning, 15, 40), kBrown, 30));
-    EXPECT_TRUE(near(at(panning, 12, 37), kMask, 2));
-    EXPECT_TRUE(near(at(panning, 45, 40), kWhite, 0));
-    EXPECT_TRUE(near(at(panning, 14, 11), kWhite, 0));
+    EXPECT_TRUE(colour_near(at(panning, 15, 40), kBrown, 30));
+    EXPECT_TRUE(colour_near(at(panning, 12, 37), kMask, 2));
+    EXPECT_TRUE(colour_near(at(panning, 45, 40), kWhite, 0));
+    EXPECT_TRUE(colour_near(at(panning, 14, 11), kWhite, 0));
     canvas->_interacting = false;
 
     shell.toggles.show_symbols = false;
@@ -279,7 +272,7 @@ TEST_F(SymbolPaint, SymbolsOffOrPanning) {
         const QImage off = render();
         for (int y = 0; y < 600; y += 3)
             for (int x = 0; x < 800; x += 3)
-                ASSERT_TRUE(near(off.pixelColor(x, y), kWhite, 0)) << x << "," << y;
+                ASSERT_TRUE(colour_near(off.pixelColor(x, y), kWhite, 0)) << x << "," << y;
     }
 }
 
@@ -290,7 +283,7 @@ TEST_F(SymbolPaint, WithoutPointsNothingIsDrawn) {
     const QImage img = render();
     for (int y = 0; y < 600; y += 3)
         for (int x = 0; x < 800; x += 3)
-            ASSERT_TRUE(near(img.pixelColor(x, y), kWhite, 0)) << x << "," << y;
+            ASSERT_TRUE(colour_near(img.pixelColor(x, y), kWhite, 0)) << x << "," << y;
 }
 
 TEST_F(SymbolPaint, WorkerPaintedSymbolsGiveTheSameFrame) {
@@ -313,17 +306,9 @@ TEST_F(SymbolPaint, WorkerPaintedSymbolsGiveTheSameFrame) {
         canvas->parallel_layer_min_items = std::size_t(-1);
         const QImage sequential = render();
         canvas->parallel_layer_min_items = 0;
-        const QImage parallel = render();
-        int worst = 0, inked_pixels = 0;
-        for (int y = 0; y < 600; ++y)
-            for (int x = 0; x < 800; ++x) {
-                const QColor a = sequential.pixelColor(x, y), b = parallel.pixelColor(x, y);
-                worst = std::max({worst, std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
-                                  std::abs(a.blue() - b.blue())});
-                inked_pixels += inked(a, kWhite);
-            }
-        EXPECT_LE(worst, 3);
-        EXPECT_GT(inked_pixels, 5000);
+        const FrameDifference d = difference(sequential, render());
+        EXPECT_LE(d.worst, 3);
+        EXPECT_GT(d.dark, 2000);
     }
 }
 
@@ -358,16 +343,9 @@ TEST(PatternStampsTest, StampedCirclesMatchCirclesDrawnInPlace) {
         return image;
     };
     const QImage stamped = paint(true), direct = paint(false);
-    long total = 0;
-    int worst = 0;
-    for (int y = 0; y < 200; ++y)
-        for (int x = 0; x < 200; ++x) {
-            const int d = std::abs(qGray(stamped.pixel(x, y)) - qGray(direct.pixel(x, y)));
-            worst = std::max(worst, d);
-            total += d;
-        }
-    EXPECT_LT(worst, 90);
-    EXPECT_LT(double(total) / (200 * 200), 1.5);
+    const FrameDifference d = difference(stamped, direct);
+    EXPECT_LT(d.worst, 90);
+    EXPECT_LT(d.mean, 1.5);
     EXPECT_LT(qGray(stamped.pixel(15 + 1, 200 - 15)), 230);  // the first circle is there
 }
 
@@ -381,18 +359,10 @@ TEST_F(SymbolPaint, StampedStoneCellsMatchTrianglesDrawnInPlace) {
     set_circle_stamps_enabled(true);
     const QImage stamped = render();
     ASSERT_FALSE(canvas->_get_symbol_cache(AreaSymbolKind::Stone).at(0).whole_cells.empty());
-    long total = 0;
-    int worst = 0, inked_pixels = 0;
-    for (int y = 0; y < 600; ++y)
-        for (int x = 0; x < 800; ++x) {
-            const int d = std::abs(qGray(stamped.pixel(x, y)) - qGray(direct.pixel(x, y)));
-            worst = std::max(worst, d);
-            total += d;
-            inked_pixels += qGray(direct.pixel(x, y)) < 128;
-        }
-    EXPECT_GT(inked_pixels, 10000);
-    EXPECT_LT(worst, 110);
-    EXPECT_LT(double(total) / (800 * 600), 1.5);
+    const FrameDifference d = difference(direct, stamped);
+    EXPECT_GT(d.dark, 10000);
+    EXPECT_LT(d.worst, 110);
+    EXPECT_LT(d.mean, 1.5);
 }
 
 TEST_F(SymbolPaint, AllKindsShareTheCanvasTotal) {
