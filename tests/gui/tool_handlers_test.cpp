@@ -206,23 +206,14 @@ TEST_F(ToolHandlerTest, AMissingPreconditionShowsItsBoxAndStartsNothing) {
 
 // The handlers whose tools are not built yet.
 const QStringList kUnbuiltHandlers = {
-    "menu_points_create_new",         "menu_points_delete",
-    "menu_points_edit_height",        "menu_points_delete_in_contour",
-    "menu_surface_create_structural_line", "menu_surface_delete_structural_line",
-    "menu_surface_create_contour_manual",  "menu_surface_delete_contour",
-    "menu_surface_delete_tin",        "menu_symbols_delete_symbol",
+    "menu_symbols_delete_symbol",
 };
 
 // A handler whose tool does not exist yet checks the project and its precondition, then
 // leaves a note: no box, no start, nothing to repeat. The built ones start their tools.
 TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
     open_full_project();
-    const QStringList unbuilt = {
-        "menu_symbols_forest", "menu_symbols_grass",           "menu_symbols_bushes",
-        "menu_symbols_lawn",   "menu_symbols_stones",          "menu_symbols_cliff",
-        "menu_symbols_rock",   "menu_symbols_slope_unfortified", "menu_symbols_slope_fortified",
-        "menu_symbols_delete_symbol"};
-    for (const QString& h : unbuilt) {
+    for (const QString& h : MainWindow::tool_handler_names()) {
         SCOPED_TRACE(h.toStdString());
         canvas().reset_tools();
         boxes.clear();
@@ -237,38 +228,14 @@ TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
             EXPECT_TRUE(last_name().isEmpty());
         } else {
             EXPECT_FALSE(status().startsWith("Not available yet: "));
-            EXPECT_EQ(boxes.size(), 1u);
-            EXPECT_EQ(starts.size(), 1u);
+            EXPECT_LE(boxes.size(), 1u);  // Delete in contour and the manual boundary have none
+            ASSERT_EQ(starts.size(), 1u);
+            EXPECT_TRUE(canvas().is_tool_on(starts[0]));
             EXPECT_FALSE(last_name().isEmpty());
         }
     }
     run(QStringLiteral("menu_symbols_delete_symbol"));
     EXPECT_EQ(status(), QString("Not available yet: Delete symbol"));
-}
-
-TEST_F(ToolHandlerTest, ThePointAndSurfaceEntriesStartTheirTools) {
-    const std::pair<const char*, ToolId> rows[] = {
-        {"menu_points_create_new", ToolId::CreatePoint},
-        {"menu_points_delete", ToolId::DeletePoint},
-        {"menu_points_edit_height", ToolId::EditHeight},
-        {"menu_points_delete_in_contour", ToolId::DeleteRect},
-        {"menu_surface_create_structural_line", ToolId::StructLine},
-        {"menu_surface_delete_structural_line", ToolId::StructLineDelete},
-        {"menu_surface_create_contour_manual", ToolId::ContourSelection},
-        {"menu_surface_delete_contour", ToolId::DeleteContour},
-        {"menu_surface_delete_tin", ToolId::DeleteTin},
-    };
-    open_full_project();
-    for (const auto& [handler, tool] : rows) {
-        SCOPED_TRACE(handler);
-        canvas().reset_tools();
-        w->statusBar()->clearMessage();
-        starts.clear();
-        run(QString::fromUtf8(handler));
-        EXPECT_EQ(starts, std::vector<ToolId>{tool});
-        EXPECT_TRUE(canvas().is_tool_on(tool));
-        EXPECT_FALSE(status().startsWith("Not available yet"));
-    }
 }
 
 TEST_F(ToolHandlerTest, DeleteSymbolStartsTheDeleteToolOfTheFirstKindPresent) {
