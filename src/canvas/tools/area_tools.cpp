@@ -71,14 +71,10 @@ void AreaTool::show_menu(const QPoint& pos) {
     using namespace tool_menu;
     const std::optional<int> chosen =
         exec_tool_menu(canvas(), pos, {kUndo, kContinue, kind_.third_entry});
-    if (chosen == 0) {
-        if (!picks().empty()) {
-            picks().pop_back();
-            canvas().update();
-        }
-    } else if (chosen == 2) {
+    if (chosen == 0)
+        undo_last_pick(canvas(), picks());
+    else if (chosen == 2)
         cancel();  // Exit and Finish alike: the picks are dropped and nothing is made
-    }
 }
 
 // One area per start of the tool: the ring becomes a command and the tool ends, even

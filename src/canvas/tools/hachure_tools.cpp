@@ -89,6 +89,9 @@ HachureTool::HachureTool(DrawingWidget& canvas, ToolId id)
 std::vector<PointPtr>& HachureTool::upper() const { return canvas().tools.*(kind_.upper); }
 std::vector<PointPtr>& HachureTool::lower() const { return canvas().tools.*(kind_.lower); }
 HachureEdge& HachureTool::edge() const { return canvas().tools.*(kind_.edge); }
+std::vector<PointPtr>& HachureTool::current_picks() const {
+    return edge() == HachureEdge::Upper ? upper() : lower();
+}
 
 void HachureTool::started() {
     edge() = HachureEdge::Upper;
@@ -114,7 +117,7 @@ bool HachureTool::press(const ToolEvent& event) {
     const PointPtr& point = event.snapped();
     if (!point)
         return false;
-    std::vector<PointPtr>& picks = edge() == HachureEdge::Upper ? upper() : lower();
+    std::vector<PointPtr>& picks = current_picks();
     if (!kind_.keeps_repeated_picks && !picks.empty() && picks.back() == point)
         return true;
     picks.push_back(point);
@@ -127,11 +130,7 @@ void HachureTool::show_menu(const QPoint& pos) {
     const std::optional<int> chosen = exec_tool_menu(canvas(), pos, {kUndo, kContinue, kFinish});
     if (chosen == 0) {
         // Undo never goes back from the lower edge to the upper one.
-        std::vector<PointPtr>& picks = edge() == HachureEdge::Upper ? upper() : lower();
-        if (!picks.empty()) {
-            picks.pop_back();
-            canvas().update();
-        }
+        undo_last_pick(canvas(), current_picks());
     } else if (chosen == 2) {
         if (edge() == HachureEdge::Upper)
             finish_upper();

@@ -63,6 +63,8 @@ private:
     std::vector<PointPtr>& upper() const;
     std::vector<PointPtr>& lower() const;
     HachureEdge& edge() const;
+    // The picks of the edge that the next pick extends.
+    std::vector<PointPtr>& current_picks() const;
 
     void show_menu(const QPoint& pos);
     void finish_upper();

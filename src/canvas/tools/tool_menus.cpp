@@ -22,3 +22,10 @@ void show_tool_status(DrawingWidget& canvas, const QString& text) {
     } catch (...) {
     }
 }
+
+void undo_last_pick(DrawingWidget& canvas, std::vector<PointPtr>& picks) {
+    if (picks.empty())
+        return;
+    picks.pop_back();
+    canvas.update();
+}

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "core/models/point.h"
+
 #include <QPoint>
 #include <QString>
 #include <initializer_list>
 #include <optional>
+#include <vector>
 
 class DrawingWidget;
 class ShellPort;
@@ -32,3 +35,6 @@ std::optional<int> exec_tool_menu(DrawingWidget& canvas, const QPoint& pos,
 
 // Shows a status-bar text; a failure to show it is ignored.
 void show_tool_status(DrawingWidget& canvas, const QString& text);
+
+// The menus' Undo: takes back the last pick and repaints; nothing when there is none.
+void undo_last_pick(DrawingWidget& canvas, std::vector<PointPtr>& picks);

@@ -1,10 +1,9 @@
 // The area-symbol tools on the canvas: picking a ring, closing it on its first pick, the
 // context menu, Escape and the undo of the area made.
-#include "canvas/canvas_events.h"
 #include "canvas/tools/area_tools.h"
 #include "canvas/tools/tool_registry.h"
 #include "actions/stack_actions.h"
-#include "support/temp_cwd.h"
+#include "canvas/tools/pick_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -12,31 +11,17 @@ namespace {
 
 enum Entry { kUndo = 0, kContinue = 1, kThird = 2 };
 
-struct AreaToolTest : ::testing::Test {
-    TempCwd cwd;
-    CanvasFixture f;
+struct AreaToolTest : PickFixture {
     PointPtr a, b, c, d;
     int repeats = 0;
 
     AreaToolTest() {
-        f.shell.global_settings.language = QStringLiteral("English");
         a = add(0, 0, "1");
         b = add(0, 10, "2");
         c = add(10, 10, "3");
         d = add(10, 0, "4");
         for (const AreaKind& k : area_kinds())
             w().repeat_handlers.set(QString::fromUtf8(k.handler), [this] { ++repeats; });
-    }
-    PointPtr add(double north, double east, const char* name) {
-        f.add_point(north, east, QString::fromUtf8(name));
-        return f.doc.points.back();
-    }
-    DrawingWidget& w() { return f.w(); }
-    QPoint at(const PointPtr& p) { return w()._build_scene_state().to_screen_point(*p).toPoint(); }
-    void click(const PointPtr& p) { press(w(), at(p)); }
-    void menu(Entry choice) {
-        f.shell.context_menu_answers.push_back(int(choice));
-        press(w(), QPoint(400, 300), Qt::RightButton);
     }
     std::vector<PointPtr>& picks(ToolId id) { return w().tools.*(area_kind(id).picks); }
     Collection<AreaSymbol>& areas(ToolId id) { return area_list(f.doc, area_kind(id).symbol); }
@@ -94,8 +79,7 @@ TEST_F(AreaToolTest, ClosingNeedsThreePicksAndARingMayRepeatAPoint) {
 
     // A, B, C and B again: B is appended.
     w().start_lawn_contour_mode();
-    for (const PointPtr& p : {a, b, c, b})
-        click(p);
+    clicks({a, b, c, b});
     EXPECT_EQ(picks(ToolId::LawnContour), (std::vector<PointPtr>{a, b, c, b}));
     // A click far from every point picks nothing.
     press(w(), at(a) + QPoint(60, 0));
@@ -134,8 +118,7 @@ TEST_F(AreaToolTest, TheMenuUndoesAPickOrEndsTheToolWithoutAnArea) {
 TEST_F(AreaToolTest, UndoAfterTwoEqualRingsRemovesTheLaterOne) {
     for (int round = 0; round < 2; ++round) {
         w().start_stone_contour_mode();
-        for (const PointPtr& p : {a, b, c, a})
-            click(p);
+        clicks({a, b, c, a});
     }
     ASSERT_EQ(f.doc.stone_areas.size(), 2u);
     ASSERT_EQ(f.doc.undo_stack.size(), 2u);

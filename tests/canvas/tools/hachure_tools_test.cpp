@@ -1,10 +1,9 @@
 // The line-symbol tools on the canvas: picking both edges, their context menu, the
 // symbol each makes and the refusals of the second Finish.
-#include "canvas/canvas_events.h"
 #include "canvas/tools/hachure_tools.h"
 #include "canvas/tools/tool_registry.h"
 #include "actions/stack_actions.h"
-#include "support/temp_cwd.h"
+#include "canvas/tools/pick_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -14,38 +13,24 @@ enum Entry { kUndo = 0, kContinue = 1, kFinish = 2 };
 
 // The example edges: upper from (0, 0) to (10, 0), lower from (0, -3) to (10, -3), as
 // survey points (north, east).
-struct HachureToolTest : ::testing::Test {
-    TempCwd cwd;
-    CanvasFixture f;
+struct HachureToolTest : PickFixture {
     PointPtr u0, u1, l0, l1;
 
     HachureToolTest() {
-        f.shell.global_settings.language = QStringLiteral("English");
         u0 = add(0, 0, "1");
         u1 = add(0, 10, "2");
         l0 = add(-3, 0, "3");
         l1 = add(-3, 10, "4");
     }
-    PointPtr add(double north, double east, const char* name) {
-        f.add_point(north, east, QString::fromUtf8(name));
-        return f.doc.points.back();
-    }
-    DrawingWidget& w() { return f.w(); }
-    QPoint at(const PointPtr& p) { return w()._build_scene_state().to_screen_point(*p).toPoint(); }
-    void click(const PointPtr& p) { press(w(), at(p)); }
-    void menu(Entry choice) {
-        f.shell.context_menu_answers.push_back(int(choice));
-        press(w(), QPoint(400, 300), Qt::RightButton);
-    }
-    // Both edges of the example picked and the upper one finished.
-    void pick_example(ToolId id) {
+    // Starts the tool, picks the upper edge, finishes it and picks the lower edge.
+    void pick_edges(ToolId id, std::initializer_list<PointPtr> upper,
+                    std::initializer_list<PointPtr> lower) {
         w().start_tool(id);
-        click(u0);
-        click(u1);
+        clicks(upper);
         menu(kFinish);
-        click(l0);
-        click(l1);
+        clicks(lower);
     }
+    void pick_example(ToolId id) { pick_edges(id, {u0, u1}, {l0, l1}); }
 };
 
 }  // namespace
@@ -153,13 +138,7 @@ TEST_F(HachureToolTest, CliffAndRockKeepARepeatedPickTheSlopesSkipIt) {
 
 // A cliff whose lower edge repeats its first pick still gets the example's strokes.
 TEST_F(HachureToolTest, ARepeatedLowerPickInACliff) {
-    w().start_cliff_mode();
-    click(u0);
-    click(u1);
-    menu(kFinish);
-    click(l0);
-    click(l0);
-    click(l1);
+    pick_edges(ToolId::Cliff, {u0, u1}, {l0, l0, l1});
     menu(kFinish);
     ASSERT_EQ(f.doc.cliff_symbols.size(), 1u);
     EXPECT_EQ(f.doc.cliff_symbols[0].lower, (std::vector<PointPtr>{l0, l0, l1}));
@@ -219,24 +198,14 @@ TEST_F(HachureToolTest, TheStopKeepsThePicksUntilTheNextStart) {
 
 TEST_F(HachureToolTest, ARockTooShortForTwoSamplesEndsWithoutASymbol) {
     const PointPtr near = add(0, 1, "5");  // 1 m from u0: one sample at scale 1000
-    w().start_rock_mode();
-    click(u0);
-    click(near);
-    menu(kFinish);
-    click(l0);
-    click(l1);
+    pick_edges(ToolId::Rock, {u0, near}, {l0, l1});
     menu(kFinish);
     EXPECT_FALSE(w().tools.rock_mode);
     EXPECT_TRUE(f.doc.rock_symbols.empty());
     EXPECT_TRUE(f.doc.undo_stack.empty());
     EXPECT_TRUE(f.shell.last_status().isEmpty());
     // The cliff is made all the same, without strokes.
-    w().start_cliff_mode();
-    click(u0);
-    click(near);
-    menu(kFinish);
-    click(l0);
-    click(l1);
+    pick_edges(ToolId::Cliff, {u0, near}, {l0, l1});
     menu(kFinish);
     ASSERT_EQ(f.doc.cliff_symbols.size(), 1u);
     EXPECT_TRUE(f.doc.cliff_symbols[0].strokes.empty());
@@ -247,12 +216,7 @@ TEST_F(HachureToolTest, ARockTooShortForTwoSamplesEndsWithoutASymbol) {
 TEST_F(HachureToolTest, TheSecondFinishRefusesWithAReason) {
     for (ToolId id : {ToolId::Cliff, ToolId::Rock}) {
         SCOPED_TRACE(tool_descriptor(id).flag_name);
-        w().start_tool(id);
-        click(u0);
-        click(u1);
-        menu(kFinish);
-        click(l0);
-        click(l0);
+        pick_edges(id, {u0, u1}, {l0, l0});
         menu(kFinish);
         EXPECT_FALSE(w().is_tool_on(id));
         EXPECT_EQ(f.shell.last_status(), QString::fromUtf8(kZeroLengthLowerText));
@@ -264,12 +228,7 @@ TEST_F(HachureToolTest, TheSecondFinishRefusesWithAReason) {
     // Scale 1: a spacing of 2 mm; a 500 m upper edge would take 250,001 strokes.
     f.doc.properties.survey_scale = QStringLiteral("1");
     const PointPtr far = add(0, 500, "7");
-    w().start_slope_mode();
-    click(u0);
-    click(far);
-    menu(kFinish);
-    click(l0);
-    click(l1);
+    pick_edges(ToolId::Slope, {u0, far}, {l0, l1});
     menu(kFinish);
     EXPECT_FALSE(w().tools.slope_mode);
     EXPECT_TRUE(f.doc.slope_symbols.empty());
