@@ -25,6 +25,7 @@
 #include <utility>
 
 enum class ToolId;
+class EdgeGridIndex;
 class QTimer;
 class Tool;
 class ToolRegistry;
@@ -230,6 +231,10 @@ public:
     Tool& tool(ToolId id) const;
     // Every tool that is on shows its texts in the current language again.
     void retext_tools();
+
+    // The edge-flip tool's index of the interior TIN edges with their coordinates, built
+    // on its first pick and dropped by every cache invalidation.
+    std::shared_ptr<const EdgeGridIndex> _edge_grid_index;
 
     // The window's menu handlers by name, for the last command that "Repeat" runs.
     RepeatHandlers repeat_handlers;

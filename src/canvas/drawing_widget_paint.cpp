@@ -85,6 +85,7 @@ void DrawingWidget::invalidate_layer_caches() {
     // Every raster goes; the jobs in flight become stale, their keys free for new jobs.
     _contour_rasters.drop_all();
     jobs_->invalidate();
+    _edge_grid_index.reset();
 }
 
 void DrawingWidget::_begin_interaction() {

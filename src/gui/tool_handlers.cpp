@@ -153,7 +153,7 @@ const std::vector<ToolHandler>& tool_handlers() {
          {"Щёлкните по границе или элементу знака (Лес/Трава/Кусты/Газон/Камни/Обрыв/Скала/Откос) для удаления. ПКМ — выход.",
           "Click symbol boundary or element (Forest/Grass/Bushes/Lawn/Stones/Cliff/Rock/Slope) to delete. RMB — exit.",
           "單擊符號邊界或元素（森林/草地/灌木/草坪/石頭/懸崖/岩石/坡面）以刪除。右鍵退出。"},
-         nullptr, Guard::DeleteSymbol, false},
+         nullptr, Guard::DeleteSymbol, true},
     };
     return table;
 }
@@ -261,6 +261,9 @@ void MainWindow::register_repeat_handlers() {
     }
     table.set(QStringLiteral("on_edit_edge_action_triggered"),
               crash_hook::guarded([this] { on_edit_edge_action_triggered(); }));
+    // What an applied flip records; Repeat takes on_edit_edge_action_triggered by its name.
+    table.set(QStringLiteral("menu_surface_edit_edge"),
+              crash_hook::guarded([this] { menu_surface_edit_edge(); }));
     table.set(QStringLiteral("menu_map_zoom_window"),
               crash_hook::guarded([this] { menu_map_zoom_window(); }));
 }

@@ -204,14 +204,9 @@ TEST_F(ToolHandlerTest, AMissingPreconditionShowsItsBoxAndStartsNothing) {
     EXPECT_EQ(boxes[0].text, QString("沒有可刪除的符號區域。"));
 }
 
-// The handlers whose tools are not built yet.
-const QStringList kUnbuiltHandlers = {
-    "menu_symbols_delete_symbol",
-};
-
-// A handler whose tool does not exist yet checks the project and its precondition, then
-// leaves a note: no box, no start, nothing to repeat. The built ones start their tools.
-TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
+// Every handler's tool is built: none leaves the not-available note; each starts its tool
+// and records itself.
+TEST_F(ToolHandlerTest, EveryHandlerStartsItsBuiltTool) {
     open_full_project();
     for (const QString& h : MainWindow::tool_handler_names()) {
         SCOPED_TRACE(h.toStdString());
@@ -221,21 +216,12 @@ TEST_F(ToolHandlerTest, AnUnbuiltToolLeavesAStatusNote) {
         doc().last_command = LastCommand{};
         w->statusBar()->clearMessage();
         run(h);
-        if (kUnbuiltHandlers.contains(h)) {
-            EXPECT_TRUE(boxes.empty());
-            EXPECT_TRUE(status().startsWith("Not available yet: ")) << status().toStdString();
-            EXPECT_TRUE(starts.empty());
-            EXPECT_TRUE(last_name().isEmpty());
-        } else {
-            EXPECT_FALSE(status().startsWith("Not available yet: "));
-            EXPECT_LE(boxes.size(), 1u);  // Delete in contour and the manual boundary have none
-            ASSERT_EQ(starts.size(), 1u);
-            EXPECT_TRUE(canvas().is_tool_on(starts[0]));
-            EXPECT_FALSE(last_name().isEmpty());
-        }
+        EXPECT_FALSE(status().startsWith("Not available yet: "));
+        EXPECT_LE(boxes.size(), 1u);  // Delete in contour and the manual boundary have none
+        ASSERT_EQ(starts.size(), 1u);
+        EXPECT_TRUE(canvas().is_tool_on(starts[0]));
+        EXPECT_FALSE(last_name().isEmpty());
     }
-    run(QStringLiteral("menu_symbols_delete_symbol"));
-    EXPECT_EQ(status(), QString("Not available yet: Delete symbol"));
 }
 
 TEST_F(ToolHandlerTest, DeleteSymbolStartsTheDeleteToolOfTheFirstKindPresent) {
@@ -349,7 +335,7 @@ TEST_F(ToolHandlerTest, EditEdgeFallsBackWhenItsCheckFails) {
 
 TEST_F(ToolHandlerTest, EveryHandlerCanBeRepeatedByName) {
     QStringList expected = MainWindow::tool_handler_names();
-    expected << "on_edit_edge_action_triggered" << "menu_map_zoom_window";
+    expected << "on_edit_edge_action_triggered" << "menu_surface_edit_edge" << "menu_map_zoom_window";
     QStringList names = canvas().repeat_handlers.names();
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(names, expected);

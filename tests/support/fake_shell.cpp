@@ -89,7 +89,10 @@ std::optional<double> FakeShell::ask_number(const NumberRequest& request) {
     number_answers.pop_front();
     return a;
 }
-void FakeShell::show_status(const QString& text, int) { statuses << text; }
+void FakeShell::show_status(const QString& text, int timeout_ms) {
+    statuses << text;
+    status_timeouts.push_back(timeout_ms);
+}
 QString FakeShell::tr(const QString& ru, const QString& en, const QString& zh) const {
     return choose_translation(global_settings.language, ru, en, zh);
 }

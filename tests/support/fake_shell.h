@@ -22,6 +22,7 @@ public:
 
     std::vector<Box> boxes;
     QStringList statuses;
+    std::vector<int> status_timeouts;  // the timeout of each status, in ms (0: until replaced)
     QStringList titles;
     int menu_state_updates = 0;
     int title_updates = 0;

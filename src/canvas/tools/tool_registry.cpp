@@ -6,6 +6,7 @@
 #include "canvas/tools/hachure_tools.h"
 #include "canvas/tools/point_tools.h"
 #include "canvas/tools/structural_line_tools.h"
+#include "canvas/tools/symbol_delete_tools.h"
 #include "canvas/tools/zoom_window_tool.h"
 
 namespace {
@@ -92,6 +93,15 @@ std::unique_ptr<Tool> make_tool(ToolId id, DrawingWidget& canvas) {
     case ToolId::Slope:
     case ToolId::SlopeFort: return std::make_unique<HachureTool>(canvas, id);
     case ToolId::DeleteTin: return std::make_unique<DeleteTinTool>(canvas);
+    case ToolId::ForestDelete:
+    case ToolId::GrassDelete:
+    case ToolId::BushDelete:
+    case ToolId::StoneDelete:
+    case ToolId::LawnDelete:
+    case ToolId::CliffDelete:
+    case ToolId::RockDelete:
+    case ToolId::SlopeDelete:
+    case ToolId::SlopeFortDelete: return std::make_unique<SymbolDeleteTool>(canvas, id);
     case ToolId::EditEdge: return std::make_unique<EdgeFlipTool>(canvas);
     default: return std::make_unique<Tool>(canvas, id);
     }
