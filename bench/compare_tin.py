@@ -14,7 +14,8 @@ Makes the synthetic survey (east 512000 + U(0, 2000), north 6123000 + U(0, 2000)
               contour paths.
 
 Each tool's peak resident memory is that of its own process (GNU time's %M). Prints one JSON line per
-tool and run, then one summary line per size, and the load average before and after.
+tool and run (with the 1-minute load average when it started), then one summary line per
+size.
 
   bench/compare_tin.py --tin-bench build/bench/tin_bench [--tin-bench NAME=PATH ...]
                        [--points 500000,1000000] [--runs 3] [--seed 1] [--work DIR]
@@ -128,22 +129,27 @@ def main():
         points, relative, arrays = make_survey(n, args.seed, folder)
         for r in range(args.runs):
             for name, path in builds:
+                load = load_average()[0]
                 out, _, rss = run([path, points, "--interval", "1", "--step", "5"])
                 build = json.loads(out.strip().splitlines()[-1])
-                line = {"tool": name, "points": n, "run": r + 1, "ms": build["ms"], "peak_rss_mb": round(rss, 1)}
+                line = {"tool": name, "points": n, "run": r + 1, "ms": build["ms"], "peak_rss_mb": round(rss, 1),
+                        "load": load}
                 results.setdefault((n, name), []).append(build["ms"]["total"])
                 print(json.dumps(line), flush=True)
+            load = load_average()[0]
             with open(relative) as stdin:
                 _, wall, rss = run(["qdelaunay", "QJ"], stdin=stdin)
             results.setdefault((n, "qdelaunay"), []).append(wall)
             print(json.dumps({"tool": "qdelaunay QJ", "points": n, "run": r + 1, "ms": round(wall, 1),
-                              "peak_rss_mb": round(rss, 1)}), flush=True)
+                              "peak_rss_mb": round(rss, 1), "load": load}), flush=True)
+            load = load_average()[0]
             out, _, rss = run(["/usr/bin/python3", script, arrays])
             pipeline = json.loads(out.strip().splitlines()[-1])
             results.setdefault((n, "scipy+mpl"), []).append(pipeline["ms"])
             print(json.dumps({"tool": "scipy+matplotlib", "points": n, "run": r + 1, "ms": pipeline["ms"],
                               "triangles": pipeline["triangles"], "levels": pipeline["levels"],
-                              "contour_vertices": pipeline["contour_vertices"], "peak_rss_mb": round(rss, 1)}),
+                              "contour_vertices": pipeline["contour_vertices"], "peak_rss_mb": round(rss, 1),
+                              "load": load}),
                   flush=True)
         for name, _ in builds:
             build = statistics.median(results[(n, name)])
