@@ -200,6 +200,10 @@ bool build_tin_surface(AppContext& ctx, TinBuildReport* report, const QhullGateC
                 prepared.reset();
             }
         }
+        // The triangulation's working memory is free again but still held by the heap; while
+        // the gate builds up Qhull's peak it goes back to the system.
+        if (gate_future.valid() && gate_future.wait_for(std::chrono::seconds(0)) != std::future_status::ready)
+            return_free_memory_to_system();
         r.overlapped_ms = ms_since(overlap_start);
 
         const auto wait_start = Clock::now();

@@ -126,7 +126,6 @@ void BuildTINCommand::run() {
     PreparedSurface surface = prepared_ ? std::move(*prepared_)
                                         : prepare_surface(doc_, new_triangles_.triangles());
     prepared_.reset();
-    new_elev_ = surface.contours;
 
     // The replaced lists become the records of before, or (on a redo) are released on the
     // background thread: a TIN of millions of triangles takes a while to let go.

@@ -41,7 +41,9 @@ PreparedSurface prepare_surface(const ProjectDocument& doc, std::vector<TinTrian
 // Stores a built TIN, regenerates the contours (with the two fallback tracers) and lays
 // the coordinate grid; undo brings back the TIN, contours and grid of before. Given the
 // surface prepared for its triangles, the first execute stores that; every other execute
-// computes the contours and the grid anew.
+// computes the contours and the grid anew. The contours it stores are kept by the
+// document alone: nothing reads a second copy, and making one would add to the build's
+// memory while Qhull's is still held.
 class BuildTINCommand : public Command {
 public:
     BuildTINCommand(ProjectDocument& doc, CanvasPort& canvas, const std::vector<TinTriangle>& new_triangles);
@@ -54,7 +56,6 @@ public:
     std::vector<TinTriangle> new_triangles() const { return new_triangles_.triangles(); }
     const std::vector<TinTriangle>& old_triangles() const { return old_triangles_; }
     const std::vector<ElevationContour>& old_elev() const { return old_elev_; }
-    const std::vector<ElevationContour>& new_elev() const { return new_elev_; }
     const std::vector<GridNode>& old_grid_nodes() const { return old_grid_nodes_; }
 
     // What the latest execute spent on contours and on the grid (those of the prepared
@@ -72,7 +73,6 @@ private:
     std::optional<PreparedSurface> prepared_;
     std::vector<TinTriangle> old_triangles_;
     std::vector<ElevationContour> old_elev_;
-    std::vector<ElevationContour> new_elev_;
     std::vector<GridNode> old_grid_nodes_;
     bool recorded_ = false;
     double contours_ms_ = 0.0;

@@ -5,6 +5,10 @@
 #include <mutex>
 #include <thread>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The worker and its queue; started with the first job, and at exit it runs what is left
@@ -81,3 +85,9 @@ void release_in_background(std::function<void()> job) {
 }
 
 void wait_for_background_releases() { releaser().wait(); }
+
+void return_free_memory_to_system() {
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}

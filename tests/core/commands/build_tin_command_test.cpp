@@ -68,7 +68,6 @@ TEST(BuildTinCommand, PreparedSurfaceIsStoredOnceAndRedoComputesAnew) {
     EXPECT_EQ(f.doc.tin_triangles.copy(), p.triangles);
     ASSERT_EQ(f.doc.elevation_contours.size(), 1u);
     EXPECT_EQ(f.doc.elevation_contours[0].elevation, 99.0);
-    EXPECT_EQ(command.new_elev().size(), 1u);
     EXPECT_EQ(command.new_triangles(), p.triangles);
     EXPECT_TRUE(f.doc.project_dirty);
     EXPECT_EQ(f.canvas.refreshes, 1);
