@@ -3,6 +3,7 @@
 #include "core/support/numbers.h"
 
 #include <QPen>
+#include <atomic>
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -44,99 +45,151 @@ QRectF pixel_box(const ScreenMap& map, const QRectF& world) {
 
 namespace {
 
-// Appends the segment p-q to out, cut where it crosses a multiple of kRasterCell or the
-// widget's right or bottom edge, so that every piece lies within one cell. A cut point
+// The cuts of the segment p-q where it crosses a multiple of `cell` in x or y (and, for
+// edges, the widget's right or bottom edge), in order along the segment. A cut point
 // lies exactly on its grid line.
-void append_cut_segment(const QPointF& p, const QPointF& q, double w, double h,
-                        std::vector<QLineF>& out) {
+int segment_cuts(const QPointF& p, const QPointF& q, double cell, const QSizeF* edges,
+                 QPointF* out, int capacity) {
     struct Cut {
         double t;
-        bool vertical;  // on a line of constant x
-        double at;
+        QPointF at;
     };
     Cut cuts[64];
     int n = 0;
+    const int room = std::min(capacity, 62);
     auto add_cuts = [&](double a, double b, double edge, bool vertical) {
         if (a == b)
             return;
+        auto cut_at = [&](double g) {
+            const double t = (g - a) / (b - a);
+            cuts[n++] = Cut{t, vertical ? QPointF(g, p.y() + (q.y() - p.y()) * t)
+                                        : QPointF(p.x() + (q.x() - p.x()) * t, g)};
+        };
         const double lo = std::min(a, b), hi = std::max(a, b);
-        for (double g = std::floor(lo / kRasterCell + 1.0) * kRasterCell; g < hi && n < 60;
-             g += kRasterCell)
-            cuts[n++] = Cut{(g - a) / (b - a), vertical, g};
-        if (lo < edge && edge < hi && std::fmod(edge, kRasterCell) != 0.0 && n < 62)
-            cuts[n++] = Cut{(edge - a) / (b - a), vertical, edge};
+        for (double g = std::floor(lo / cell + 1.0) * cell; g < hi && n < room; g += cell)
+            cut_at(g);
+        if (edges && lo < edge && edge < hi && std::fmod(edge, cell) != 0.0 && n < room)
+            cut_at(edge);
     };
-    add_cuts(p.x(), q.x(), w, true);
-    add_cuts(p.y(), q.y(), h, false);
-    if (n == 0) {
-        out.emplace_back(p, q);
-        return;
-    }
+    add_cuts(p.x(), q.x(), edges ? edges->width() : 0.0, true);
+    add_cuts(p.y(), q.y(), edges ? edges->height() : 0.0, false);
     std::sort(cuts, cuts + n, [](const Cut& a, const Cut& b) { return a.t < b.t; });
-    QPointF from = p;
-    for (int i = 0; i < n; ++i) {
-        const Cut& c = cuts[i];
-        const QPointF at = c.vertical ? QPointF(c.at, p.y() + (q.y() - p.y()) * c.t)
-                                      : QPointF(p.x() + (q.x() - p.x()) * c.t, c.at);
-        out.emplace_back(from, at);
-        from = at;
-    }
-    out.emplace_back(from, q);
+    for (int i = 0; i < n; ++i)
+        out[i] = cuts[i].at;
+    return n;
+}
+
+bool meets(const QRectF& box, const QRectF& hit) {
+    return box.right() >= hit.left() && box.left() <= hit.right() && box.bottom() >= hit.top() &&
+           box.top() <= hit.bottom();
+}
+
+QRectF segment_box(const QLineF& l) {
+    return QRectF(QPointF(std::min(l.x1(), l.x2()), std::min(l.y1(), l.y2())),
+                  QPointF(std::max(l.x1(), l.x2()), std::max(l.y1(), l.y2())));
 }
 
 }  // namespace
 
-void stroke_raster_contours(QPainter& painter, const std::vector<ContourPath>& paths,
-                            const ScreenMap& map, const QSize& widget_size, const QRect& area,
+void collect_raster_strokes(const ContourPath* first, const ContourPath* last, const ScreenMap& map,
+                            const QSize& widget_size, const QRect& area, RasterStrokes& out,
                             const JobToken* token) {
-    const QPen thin = raster_pen(QColor(160, 100, 40), 1);
-    const QPen thick = raster_pen(QColor(120, 72, 0), 2);
-    const double w = widget_size.width(), h = widget_size.height();
-    const QRectF view(-10.0, -10.0, w + 20.0, h + 20.0);
+    const QSizeF edges(widget_size);
+    const QRectF view(-10.0, -10.0, edges.width() + 20.0, edges.height() + 20.0);
+    const QRectF hit = QRectF(area).adjusted(-2.0, -2.0, 2.0, 2.0);
+    QPolygonF screen;
+    QPointF cuts[64];
+    std::size_t n = 0;
+    for (const ContourPath* c = first; c != last; ++c) {
+        if (token && (++n & 31) == 0 && token->cancelled())
+            return;
+        if (!meets(pixel_box(map, c->bounds), hit))
+            continue;
+        flatten_contour(c->vertices, map, view, c->thick ? 2.0 : 1.0, screen);
+        if (screen.size() < 2)
+            continue;
+        if (!c->thick) {
+            for (int i = 0; i + 1 < screen.size(); ++i) {
+                const int k = segment_cuts(screen[i], screen[i + 1], kRasterCell, &edges, cuts, 64);
+                QPointF from = screen[i];
+                for (int j = 0; j <= k; ++j) {
+                    const QPointF to = j < k ? cuts[j] : screen[i + 1];
+                    const QLineF line(from, to);
+                    if (meets(segment_box(line), hit)) {
+                        const std::size_t row =
+                            std::size_t(RasterStrokes::row_of(std::min(from.y(), to.y())));
+                        if (out.thin_rows.size() <= row)
+                            out.thin_rows.resize(row + 1);
+                        out.thin_rows[row].push_back(line);
+                    }
+                    from = to;
+                }
+            }
+            continue;
+        }
+        RasterStrokes::Piece piece;
+        piece.box = screen.boundingRect();
+        piece.line = screen;
+        out.thick.push_back(std::move(piece));
+    }
+}
+
+void draw_raster_strokes(QPainter& painter, const std::vector<const RasterStrokes*>& sets,
+                         const QRect& area) {
     const QRectF hit = QRectF(area).adjusted(-2.0, -2.0, 2.0, 2.0);
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, false);
     painter.setBrush(Qt::NoBrush);
-    // A thin pen draws an aliased polyline pixel by pixel, each step depending on the
-    // steps before it and on where the device clipped it. Drawn as independent segments
-    // that never leave a cell, into a piece painted a cell beyond what it shows (see
-    // paint_raster_piece), a contour gets the same pixels in a tile, a band and the
-    // widget-size raster. The 2 px pen fills its outline, which clipping does not change,
-    // so index contours stay whole polylines.
-    std::vector<QLineF> thin_lines;
-    QPolygonF screen;
-    std::vector<QPolygonF> thick_lines;
-    std::size_t n = 0;
-    for (const ContourPath& c : paths) {
-        if (token && (++n & 31) == 0 && token->cancelled())
-            break;
-        const QRectF box = pixel_box(map, c.bounds);
-        if (box.right() < hit.left() || box.left() > hit.right() || box.bottom() < hit.top() ||
-            box.top() > hit.bottom())
-            continue;
-        flatten_contour(c.vertices, map, view, c.thick ? 2.0 : 1.0, screen);
-        if (screen.size() < 2)
-            continue;
-        if (c.thick) {
-            thick_lines.push_back(screen);
-        } else {
-            for (int i = 0; i + 1 < screen.size(); ++i)
-                append_cut_segment(screen[i], screen[i + 1], w, h, thin_lines);
+    // A thin segment lies within one cell: the rows of cells that meet the area, one row
+    // more on each side, hold every segment that can reach it. Drawing a few more is
+    // harmless: a segment outside the painted area changes no pixel a cell inside it.
+    const std::size_t first_row = std::size_t(RasterStrokes::row_of(hit.top()) > 0 ? RasterStrokes::row_of(hit.top()) - 1 : 0);
+    const std::size_t last_row = std::size_t(RasterStrokes::row_of(hit.bottom()) + 1);
+    painter.setPen(raster_pen(QColor(160, 100, 40), 1));
+    for (const RasterStrokes* set : sets)
+        for (std::size_t r = first_row; r <= last_row && r < set->thin_rows.size(); ++r)
+            if (!set->thin_rows[r].empty())
+                painter.drawLines(set->thin_rows[r].data(), int(set->thin_rows[r].size()));
+    // Index contours over the others. A 2 px pen fills the outline of its stroke, and a
+    // vertex's join depends on its two segments only: the runs of segments that meet
+    // the area give the pixels of the whole polyline there.
+    painter.setPen(raster_pen(QColor(120, 72, 0), 2));
+    QPolygonF run;
+    for (const RasterStrokes* set : sets)
+        for (const RasterStrokes::Piece& piece : set->thick) {
+            if (!meets(piece.box, hit))
+                continue;
+            if (hit.contains(piece.box)) {
+                painter.drawPolyline(piece.line);
+                continue;
+            }
+            const QPolygonF& line = piece.line;
+            run.clear();
+            for (int i = 0; i + 1 < line.size(); ++i) {
+                if (meets(segment_box(QLineF(line[i], line[i + 1])), hit)) {
+                    if (run.isEmpty())
+                        run << line[i];
+                    run << line[i + 1];
+                } else if (!run.isEmpty()) {
+                    painter.drawPolyline(run);
+                    run.clear();
+                }
+            }
+            if (run.size() >= 2)
+                painter.drawPolyline(run);
         }
-    }
-    if (token && token->cancelled()) {
-        painter.restore();
-        return;
-    }
-    // Index contours over the others.
-    if (!thin_lines.empty()) {
-        painter.setPen(thin);
-        painter.drawLines(thin_lines.data(), int(thin_lines.size()));
-    }
-    painter.setPen(thick);
-    for (const QPolygonF& line : thick_lines)
-        painter.drawPolyline(line);
     painter.restore();
+}
+
+void stroke_raster_contours(QPainter& painter, const std::vector<ContourPath>& paths,
+                            const ScreenMap& map, const QSize& widget_size, const QRect& area,
+                            const JobToken* token) {
+    RasterStrokes strokes;
+    collect_raster_strokes(paths.data(), paths.data() + paths.size(), map, widget_size, area,
+                           strokes, token);
+    if (token && token->cancelled())
+        return;
+    draw_raster_strokes(painter, {&strokes}, area);
 }
 
 QImage paint_contour_raster(const std::vector<ContourPath>& paths, const ScreenMap& map,
@@ -184,6 +237,155 @@ void RasterPiece::draw(QPainter& painter) const {
     const QRectF source(offset.x() * dpr, offset.y() * dpr, shown.width() * dpr,
                         shown.height() * dpr);
     painter.drawImage(QRectF(shown), image, source);
+}
+
+std::vector<QRect> raster_bands(int width, int height, int count) {
+    const int rows = (height + kRasterCell - 1) / kRasterCell;
+    const int band_rows = std::max(1, (rows + std::max(1, count) - 1) / std::max(1, count));
+    std::vector<QRect> out;
+    for (int top = 0; top < height; top += band_rows * kRasterCell)
+        out.emplace_back(0, top, width, std::min(band_rows * kRasterCell, height - top));
+    return out;
+}
+
+struct BandedRaster::Shared {
+    ContourSnapshot paths;
+    ScreenMap map;
+    QSize widget;
+    qreal dpr = 1.0;
+    std::vector<std::pair<std::size_t, std::size_t>> ranges;  // contour ranges of the parts
+    std::vector<RasterStrokes> strokes;                       // per part
+    std::vector<QRect> shown, painted;                        // per band
+    std::vector<QImage> images;                               // per band
+    std::vector<std::promise<void>> band_promises;
+    std::atomic<int> parts_left{0};
+    std::atomic<bool> failed{false};
+
+    void paint_band(std::size_t b) {
+        try {
+            if (failed.load())
+                throw std::runtime_error("contour strokes missing");
+            std::vector<const RasterStrokes*> sets;
+            for (const RasterStrokes& set : strokes)
+                sets.push_back(&set);
+            images[b] = paint_image(painted[b], [&](QPainter& p) {
+                draw_raster_strokes(p, sets, painted[b]);
+            });
+            band_promises[b].set_value();
+        } catch (...) {
+            band_promises[b].set_exception(std::current_exception());
+        }
+    }
+    template <class Paint>
+    QImage paint_image(const QRect& area, Paint&& paint) {
+        const QSize px(std::max(1, int(std::ceil(area.width() * dpr))),
+                       std::max(1, int(std::ceil(area.height() * dpr))));
+        QImage image(px, QImage::Format_ARGB32_Premultiplied);
+        if (image.isNull())
+            throw std::bad_alloc();
+        image.setDevicePixelRatio(dpr);
+        image.fill(Qt::transparent);
+        QPainter painter(&image);
+        painter.translate(-area.topLeft());
+        paint(painter);
+        painter.end();
+        return image;
+    }
+};
+
+BandedRaster::BandedRaster(ContourSnapshot paths, const ScreenMap& map, const QSize& widget,
+                           qreal dpr, int parts, const std::vector<QRect>& bands)
+    : shared_(std::make_shared<Shared>()) {
+    Shared& s = *shared_;
+    s.paths = std::move(paths);
+    s.map = map;
+    s.widget = widget;
+    s.dpr = dpr;
+    s.shown = bands;
+    for (const QRect& band : bands)
+        s.painted.push_back(raster_painted_area(band, widget));
+    s.images.resize(bands.size());
+    s.band_promises.resize(bands.size());
+    for (std::promise<void>& p : s.band_promises)
+        bands_done_.push_back(p.get_future());
+    // Parts of about equal vertex counts, in contour order.
+    const std::vector<ContourPath>& all = *s.paths;
+    std::size_t total = 0;
+    for (const ContourPath& c : all)
+        total += c.vertices.size();
+    const std::size_t per_part = total / std::size_t(std::max(1, parts)) + 1;
+    std::size_t begin = 0, acc = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        acc += all[i].vertices.size();
+        if (acc >= per_part || i + 1 == all.size()) {
+            s.ranges.emplace_back(begin, i + 1);
+            begin = i + 1;
+            acc = 0;
+        }
+    }
+    s.strokes.resize(s.ranges.size());
+    s.parts_left = int(s.ranges.size());
+    auto launch_bands = [](const std::shared_ptr<Shared>& shared) {
+        for (std::size_t b = 0; b < shared->images.size(); ++b) {
+            try {
+                // The frame waits for the bands: they go ahead of the parts still queued.
+                run_on_paint_pool([shared, b] { shared->paint_band(b); }, 1);
+            } catch (...) {
+                shared->band_promises[b].set_exception(std::current_exception());
+            }
+        }
+    };
+    if (s.ranges.empty()) {
+        launch_bands(shared_);
+        return;
+    }
+    for (std::size_t k = 0; k < s.ranges.size(); ++k) {
+        const std::shared_ptr<Shared> shared = shared_;
+        auto part = [shared, k, launch_bands] {
+            try {
+                const auto& range = shared->ranges[k];
+                const ContourPath* first = shared->paths->data() + range.first;
+                collect_raster_strokes(first, shared->paths->data() + range.second, shared->map,
+                                       shared->widget, QRect(QPoint(0, 0), shared->widget),
+                                       shared->strokes[k]);
+            } catch (...) {
+                shared->failed = true;
+            }
+            if (--shared->parts_left == 0)
+                launch_bands(shared);
+        };
+        try {
+            run_on_paint_pool(part);
+        } catch (...) {
+            // Not started: counted as failed and done here.
+            s.failed = true;
+            if (--s.parts_left == 0)
+                launch_bands(shared_);
+        }
+    }
+}
+
+BandedRaster::~BandedRaster() {
+    for (std::future<void>& f : bands_done_)
+        if (f.valid())
+            f.wait();
+}
+
+std::optional<std::vector<RasterPiece>> BandedRaster::take() {
+    bool ok = true;
+    for (std::future<void>& f : bands_done_) {
+        try {
+            f.get();
+        } catch (...) {
+            ok = false;
+        }
+    }
+    if (!ok)
+        return std::nullopt;
+    std::vector<RasterPiece> out;
+    for (std::size_t b = 0; b < shared_->images.size(); ++b)
+        out.push_back(RasterPiece{shared_->shown[b], shared_->painted[b], std::move(shared_->images[b])});
+    return out;
 }
 
 void ContourRasters::keep_only_bucket(int bucket) {

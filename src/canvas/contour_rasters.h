@@ -11,7 +11,10 @@
 #include <QPoint>
 #include <QRect>
 #include <QSize>
+#include <algorithm>
+#include <cmath>
 #include <deque>
+#include <future>
 #include <map>
 #include <memory>
 #include <optional>
@@ -31,12 +34,35 @@ int zoom_bucket(double zoom_factor);
 // row by row.
 std::vector<QPoint> contour_tiles_covering(int width, int height);
 
-// Strokes the contours for a raster, in widget pixels, without antialiasing: index
-// contours RGB(120,72,0) 2 px, others RGB(160,100,40) 1 px, round joins and caps. Only
-// contours whose bounds, mapped to pixels and widened by 2 px, meet `area` are stroked;
-// the curves are flattened against the whole widget (widget_size), so that a tile, a
-// band and the widget-size raster give the same pixels where they overlap. A token that
-// turns cancelled stops the strokes between contours.
+// The raster strokes of some contours in widget pixels. A thin pen draws an aliased
+// polyline pixel by pixel, each step depending on the steps before it and on where the
+// device clipped it, so the other contours are kept as independent segments that never
+// leave a cell of kRasterCell pixels (the widget's right and bottom edges cut them too);
+// drawn into a piece painted a cell beyond what it shows (raster_painted_area), they
+// give the same pixels in a tile, a band and the widget-size raster. The 2 px pen of the
+// index contours fills its outline, which clipping does not change; they stay whole.
+struct RasterStrokes {
+    struct Piece {
+        QPolygonF line;
+        QRectF box;
+    };
+    // The thin segments by the row of cells they lie in (row 0: above the widget).
+    std::vector<std::vector<QLineF>> thin_rows;
+    std::vector<Piece> thick;
+    static int row_of(double y) { return std::max(0, int(std::floor(y / kRasterCell)) + 1); }
+};
+
+// Flattens the contours in [first, last) whose bounds, mapped to pixels and widened by
+// 2 px, meet `area`, against the whole widget (widget_size), and keeps the strokes that
+// meet it. A token that turns cancelled stops the work between contours.
+void collect_raster_strokes(const ContourPath* first, const ContourPath* last, const ScreenMap& map,
+                            const QSize& widget_size, const QRect& area, RasterStrokes& out,
+                            const JobToken* token = nullptr);
+// Draws the strokes that meet `area` without antialiasing: index contours RGB(120,72,0)
+// 2 px over the others RGB(160,100,40) 1 px, round joins and caps.
+void draw_raster_strokes(QPainter& painter, const std::vector<const RasterStrokes*>& sets,
+                         const QRect& area);
+// Both in one: the raster contours of `area`.
 void stroke_raster_contours(QPainter& painter, const std::vector<ContourPath>& paths,
                             const ScreenMap& map, const QSize& widget_size, const QRect& area,
                             const JobToken* token = nullptr);
@@ -112,14 +138,34 @@ struct InteractKey {
     bool operator!=(const InteractKey& o) const { return !(*this == o); }
 };
 
-// An interaction raster being painted in bands on the frame-paint pool while the
-// frame paints its other layers.
+// A widget-size raster painted on the frame-paint pool while the frame paints its other
+// layers: the contours are flattened in parts of about equal size, and once the last
+// part is done each band of whole cells is painted from the strokes of all parts.
+class BandedRaster {
+public:
+    BandedRaster(ContourSnapshot paths, const ScreenMap& map, const QSize& widget, qreal dpr,
+                 int parts, const std::vector<QRect>& bands);
+    // Waits for the work still running.
+    ~BandedRaster();
+    BandedRaster(const BandedRaster&) = delete;
+    BandedRaster& operator=(const BandedRaster&) = delete;
+
+    // Waits for every band: the bands, or no value when a part or a band failed.
+    std::optional<std::vector<RasterPiece>> take();
+
+private:
+    struct Shared;
+    std::shared_ptr<Shared> shared_;
+    std::vector<std::future<void>> bands_done_;
+};
+
+// The bands of a widget-size raster: whole cells high, about `count` of them.
+std::vector<QRect> raster_bands(int width, int height, int count);
+
+// An interaction raster being painted for a frame (no raster: one without contours).
 struct PendingInteractRaster {
     InteractKey key;
-    std::deque<QImage> buffers;  // stable addresses while the band jobs paint into them
-    std::vector<QRect> shown;
-    std::vector<QRect> painted;
-    std::deque<LayerJob> jobs;
+    std::unique_ptr<BandedRaster> raster;
 };
 
 // The canvas's contour rasters: the interaction raster (painted in bands as part of a

@@ -366,7 +366,7 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         cache_key(key, _layer_caches.contours.handle);
         if (!_kept_layers.contours.holds(key)) {
             std::vector<KeptLayer::Part> parts;
-            const auto ranges = balanced_ranges(contour_paths.size(), std::min(cores, 4), [&](std::size_t i) {
+            const auto ranges = balanced_ranges(contour_paths.size(), std::min(cores, 8), [&](std::size_t i) {
                 return double(contour_paths[i].vertices.size());
             });
             for (const auto& r : ranges) {
@@ -399,7 +399,7 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             // The labels cost about four times the dots: the first part paints every dot
             // and a smaller share of the labels, the others the rest of the labels in
             // entry order.
-            const int count = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 3 : 2);
+            const int count = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 6 : 2);
             // The parts' laid-out labels are kept for the next painting of the same view
             // and labels (a theme change, a new dot size), up to 2,000,000 glyphs in all.
             KeptKey labels_key;

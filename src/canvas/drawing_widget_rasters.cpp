@@ -3,25 +3,9 @@
 #include "canvas/drawing_widget.h"
 
 #include <QPainter>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
-
-namespace {
-
-// The interaction raster is painted in bands of whole cells, about one per paint worker.
-std::vector<QRect> interact_bands(int width, int height) {
-    const int workers = std::max(2, std::min(8, QThread::idealThreadCount()));
-    int rows = (height + kRasterCell - 1) / kRasterCell;
-    const int band_rows = std::max(1, (rows + workers - 1) / workers);
-    std::vector<QRect> out;
-    for (int top = 0; top < height; top += band_rows * kRasterCell)
-        out.emplace_back(0, top, width, std::min(band_rows * kRasterCell, height - top));
-    return out;
-}
-
-}  // namespace
 
 int DrawingWidget::_scale_bucket() const { return zoom_bucket(zoom_factor_); }
 
@@ -57,19 +41,10 @@ std::unique_ptr<PendingInteractRaster> DrawingWidget::_begin_contour_interact_ca
         auto pending = std::make_unique<PendingInteractRaster>();
         pending->key = key;
         if (key.has_paths) {
-            const ScreenMap map(state);
-            const QSize widget(state.width, state.height);
-            for (const QRect& band : interact_bands(state.width, state.height)) {
-                const QRect painted = raster_painted_area(band, widget);
-                pending->shown.push_back(band);
-                pending->painted.push_back(painted);
-                pending->buffers.emplace_back();
-                pending->jobs.emplace_back(pending->buffers.back(), painted, dpr, false,
-                                           [paths, map, widget, painted](QPainter& p) {
-                                               stroke_raster_contours(p, *paths, map, widget,
-                                                                      painted);
-                                           });
-            }
+            const int workers = paint_pool_threads();
+            pending->raster = std::make_unique<BandedRaster>(
+                paths, ScreenMap(state), QSize(state.width, state.height), dpr, workers,
+                raster_bands(state.width, state.height, std::min(workers, 8)));
         }
         return pending;
     } catch (...) {
@@ -84,19 +59,17 @@ void DrawingWidget::_finish_contour_interact_cache(std::unique_ptr<PendingIntera
     ContourRasters& r = _contour_rasters;
     try {
         std::vector<RasterPiece> bands;
-        for (std::size_t i = 0; i < pending->jobs.size(); ++i) {
-            if (!pending->jobs[i].wait())
+        if (pending->raster) {
+            auto taken = pending->raster->take();
+            if (!taken)
                 throw std::runtime_error("band not painted");
-            bands.push_back(RasterPiece{pending->shown[i], pending->painted[i],
-                                        std::move(pending->buffers[i])});
+            bands = std::move(*taken);
         }
         r.interact_key = pending->key;
         r.interact_bands = std::move(bands);
         ++r.interact_serial;
     } catch (...) {
-        // Every band job has finished once its wait returned; a failed one leaves no raster.
-        for (LayerJob& job : pending->jobs)
-            job.wait();
+        // A failed part or band leaves no raster.
         r.drop_interact();
     }
 }

@@ -82,6 +82,7 @@ bool KeptLayer::merge(QImage& into, const std::vector<const QImage*>& parts) {
     std::vector<std::future<void>> merges;
     for (int top = 0; top < height; top += rows) {
         const int h = std::min(rows, height - top);
+        // Ahead of the parts still queued: the frame is waiting for this layer.
         merges.push_back(run_on_paint_pool([=, &parts] {
             QImage band(bits + top * stride, width, h, int(stride), format);
             QPainter p(&band);
@@ -90,7 +91,7 @@ bool KeptLayer::merge(QImage& into, const std::vector<const QImage*>& parts) {
                                  int(part->bytesPerLine()), format);
                 p.drawImage(0, 0, src);
             }
-        }));
+        }, 1));
     }
     bool ok = true;
     for (std::future<void>& m : merges) {

@@ -1,5 +1,6 @@
 #include "canvas/layer_jobs.h"
 
+#include <QRunnable>
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
@@ -33,17 +34,18 @@ QThreadPool& paint_pool() {
 
 }  // namespace
 
-std::future<void> run_on_paint_pool(std::function<void()> task) {
+std::future<void> run_on_paint_pool(std::function<void()> task, int priority) {
     auto promise = std::make_shared<std::promise<void>>();
     std::future<void> done = promise->get_future();
-    paint_pool().start([promise, task = std::move(task)] {
-        try {
-            task();
-            promise->set_value();
-        } catch (...) {
-            promise->set_exception(std::current_exception());
-        }
-    });
+    paint_pool().start(QRunnable::create([promise, task = std::move(task)] {
+                           try {
+                               task();
+                               promise->set_value();
+                           } catch (...) {
+                               promise->set_exception(std::current_exception());
+                           }
+                       }),
+                       priority);
     return done;
 }
 

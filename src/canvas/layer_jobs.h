@@ -33,9 +33,9 @@ private:
     std::size_t used_ = 0;
 };
 
-// Runs a task of the current frame on the frame-paint pool; the future reports its end
-// (or its error).
-std::future<void> run_on_paint_pool(std::function<void()> task);
+// Runs a task of the current frame on the frame-paint pool, before the queued parts of a
+// lower priority; the future reports its end (or its error).
+std::future<void> run_on_paint_pool(std::function<void()> task, int priority = 0);
 // The number of frame-paint workers.
 int paint_pool_threads();
 

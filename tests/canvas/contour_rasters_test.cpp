@@ -134,9 +134,21 @@ TEST(ContourRasters, TilesAndBandsMatchTheWidgetRaster) {
             const QRect band(0, top, widget.width(), std::min(192, widget.height() - top));
             EXPECT_TRUE(check(paint_raster_piece(paths, m, widget, band, 1.0))) << "band " << top;
         }
-        EXPECT_GT(inked, 2 * 10000);  // each inked pixel seen in a tile and in a band
+        // The frame's raster: the contours flattened in parts, the bands painted from them.
+        const auto snapshot = std::make_shared<const std::vector<ContourPath>>(paths);
+        BandedRaster banded(snapshot, m, widget, 1.0, 3, raster_bands(widget.width(), widget.height(), 5));
+        const auto bands = banded.take();
+        ASSERT_TRUE(bands);
+        ASSERT_EQ(bands->size(), 5u);
+        for (const RasterPiece& band : *bands)
+            EXPECT_TRUE(check(band)) << "frame band " << band.shown.top();
+        EXPECT_GT(inked, 3 * 10000);  // each inked pixel seen in a tile and in two bands
     }
     const QSize widget(1100, 800);
+    const auto bands = raster_bands(1100, 800, 3);  // 50 rows of cells: 17, 17 and 16
+    ASSERT_EQ(bands.size(), 3u);
+    EXPECT_EQ(bands[1], QRect(0, 272, 1100, 272));
+    EXPECT_EQ(bands[2], QRect(0, 544, 1100, 256));
     EXPECT_EQ(raster_painted_area(QRect(512, 0, 512, 512), widget), QRect(496, 0, 528 + 16, 528));
     EXPECT_EQ(raster_painted_area(QRect(0, 0, 1100, 800), widget), QRect(0, 0, 1100, 800));
 }

@@ -183,8 +183,10 @@ TEST_F(KeptFixture, LaidOutLabelsAreKeptPerView) {
     ASSERT_FALSE(kept.empty());
     for (const auto& slot : kept)
         ASSERT_TRUE(slot->run.has_value());
-    const QGlyphRun first = kept.front()->run->run;
-    EXPECT_FALSE(first.glyphIndexes().isEmpty());
+    std::size_t glyphs = 0;
+    for (const auto& slot : kept)
+        glyphs += slot->run->glyphs();
+    EXPECT_GT(glyphs, 100u);
     // A new theme repaints the points layer with the same laid-out labels.
     shell.global_settings.is_dark_theme = true;
     render();
