@@ -1,9 +1,10 @@
-# Shared by run.sh and test.sh: installs what is missing and builds into build/.
+# Shared by run.sh, test.sh and sanitize.sh: installs what is missing and builds into build/.
 set -euo pipefail
 
 MIRVEL_PACKAGES=(qtbase5-dev libqt5svg5-dev libqhull-dev libcgal-dev libgeos-dev
   libpolyclipping-dev nlohmann-json3-dev libgtest-dev libgmock-dev ninja-build ccache pkgconf
   cmake g++ xvfb xauth fonts-dejavu-core fonts-liberation fonts-wqy-microhei
+  clang-14 libclang-rt-14-dev llvm-14
   gdal-bin qpdf poppler-utils assimp-utils python3-ezdxf
   qttranslations5-l10n)
 
