@@ -17,6 +17,7 @@
 //
 //   document_bench
 
+#include "bench_support.h"
 #include "core/commands/command_stack.h"
 #include "core/commands/point_commands.h"
 #include "core/commands/tin_edit_commands.h"
@@ -37,18 +38,8 @@
 
 namespace {
 
-double peak_rss_mb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-double ms_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+using bench::ms_since;
+using bench::peak_rss_mb;
 
 class NoCanvas : public CanvasPort {
 public:

@@ -5,6 +5,7 @@
 //
 //   import_bench [--lines N] [--geojson-mb M]
 
+#include "bench_support.h"
 #include "core/support/number_format.h"
 #include "core/support/numbers.h"
 #include "exchange/point_readers.h"
@@ -18,23 +19,9 @@
 
 namespace {
 
-double peak_rss_mb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-void reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double ms_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
-}
+using bench::ms_since;
+using bench::peak_rss_mb;
+using bench::reset_peak;
 
 double text_ms(int lines, const char* end, std::size_t& points) {
     QByteArray bytes;

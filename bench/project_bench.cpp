@@ -6,6 +6,7 @@
 //   project_bench [--side N] [--out FILE.json] [--keep]      (default N = 1000)
 //   project_bench --open-only FILE.json
 
+#include "bench_support.h"
 #include "core/support/local_clock.h"
 #include "core/support/numbers.h"
 #include "core/models/project_document.h"
@@ -26,24 +27,9 @@
 
 namespace {
 
-// VmHWM of this process in MB; reset_peak() starts a new phase.
-double peak_rss_mb() {
-    std::ifstream in("/proc/self/status");
-    std::string line;
-    while (std::getline(in, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::stod(line.substr(6)) / 1024.0;
-    return -1;
-}
-
-void reset_peak() {
-    std::ofstream clear("/proc/self/clear_refs");
-    clear << "5";
-}
-
-double seconds_since(std::chrono::steady_clock::time_point t) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
-}
+using bench::peak_rss_mb;
+using bench::reset_peak;
+using bench::seconds_since;
 
 std::unique_ptr<ProjectDocument> grid_document(int side, const QString& folder) {
     auto doc = std::make_unique<ProjectDocument>();
