@@ -347,7 +347,9 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         cache_key(key, _layer_caches.tin_edges.handle());
         if (!_kept_layers.tin.holds(key)) {
             std::vector<KeptLayer::Part> parts;
-            const int n = std::min(cores, tin_edges.size() >= 8 * std::max<std::size_t>(min_items, 1) ? 4 : 2);
+            // About 40,000 edges a part at least, at most one part a worker.
+            const int n = int(std::min<std::size_t>(std::size_t(std::max(2, std::min(cores, 8))),
+                                                    tin_edges.size() / 40000 + 1));
             for (const auto& r : balanced_ranges(tin_edges.size(), n, [](std::size_t) { return 1.0; })) {
                 const TinEdge* first = tin_edges.data() + r.first;
                 const TinEdge* last = tin_edges.data() + r.second;
@@ -396,12 +398,15 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             const std::size_t n = point_entries.size();
             const bool labels = !interacting && (tg.show_point_names || tg.show_point_heights ||
                                                  tg.show_point_descriptions);
-            // The labels cost about four times the dots: the first part paints every dot
-            // and a smaller share of the labels, the others the rest of the labels in
-            // entry order.
-            const int count = !labels ? 1 : std::min(cores, n >= 4 * std::max<std::size_t>(min_items, 1) ? 6 : 2);
-            // The parts' laid-out labels are kept for the next painting of the same view
-            // and labels (a theme change, a new dot size), up to 2,000,000 glyphs in all.
+            // The dots in parts of their own, then the labels (about four times their
+            // cost) in parts over them, each in entry order.
+            const int budget = std::max(1, std::min(cores, 8));
+            const std::size_t per_dots_part = std::max<std::size_t>(min_items, 50000);
+            const int dot_parts = labels ? std::max(1, budget / 4)
+                                         : int(std::min<std::size_t>(std::size_t(budget), n / per_dots_part + 1));
+            const int count = labels ? std::max(1, budget - dot_parts) : 0;
+            // The label parts' laid-out labels are kept for the next painting of the same
+            // view and labels (a theme change, a new dot size), up to 2,000,000 glyphs.
             KeptKey labels_key;
             labels_key.add(st.width).add(st.height).add(st.scale).add(st.min_east).add(st.min_north)
                 .add(st.offset_x).add(st.offset_y).add(_cache_epoch).add(labels).add(count)
@@ -417,18 +422,20 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                     _label_runs.parts.back()->max_glyphs = 2000000 / std::size_t(count);
                 }
             }
-            const double share = 1.25 / count;
-            std::size_t begin = 0;
-            for (int k = 0; k < count; ++k) {
-                const double upto = k == 0 ? share - 0.25 : share * (k + 1) - 0.25;
-                const std::size_t end =
-                    k + 1 == count ? n : std::min(n, std::size_t(std::max(0.0, upto) * double(n)));
-                const PointParts what = k == 0 ? PointParts::DotsAndLabels : PointParts::Labels;
-                const std::shared_ptr<LabelRunSlot> slot = _label_runs.parts[std::size_t(k)];
-                parts.push_back([ctx, entries, hidden_names, what, begin, end, slot](QPainter& p) {
-                    paint_points(p, ctx, *entries, *hidden_names, what, begin, end, slot.get());
+            auto split = [n](int k, int of) { return std::size_t(double(n) * k / of); };
+            for (int k = 0; k < dot_parts; ++k) {
+                const std::size_t begin = split(k, dot_parts), end = split(k + 1, dot_parts);
+                parts.push_back([ctx, entries, hidden_names, begin, end](QPainter& p) {
+                    paint_points(p, ctx, *entries, *hidden_names, PointParts::Dots, begin, end);
                 });
-                begin = end;
+            }
+            for (int k = 0; k < count; ++k) {
+                const std::size_t begin = split(k, count), end = split(k + 1, count);
+                const std::shared_ptr<LabelRunSlot> slot = _label_runs.parts[std::size_t(k)];
+                parts.push_back([ctx, entries, hidden_names, begin, end, slot](QPainter& p) {
+                    paint_points(p, ctx, *entries, *hidden_names, PointParts::Labels, begin, end,
+                                 slot.get());
+                });
             }
             _kept_layers.points.begin(key, widget_rect, dpr, aa, std::move(parts));
         }

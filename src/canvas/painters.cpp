@@ -311,9 +311,9 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
         return;
     }
     const std::size_t step = static_cast<std::size_t>(point_thinning_step(points.size(), ctx.interacting));
-    // Only the dots need every entry; the labels only their own range.
+    // Dots and labels together draw every dot; a part of its own only its own range.
     std::size_t first = 0, last = points.size();
-    if (!dots) {
+    if (parts != PointParts::DotsAndLabels) {
         last = std::min(last, label_last);
         first = std::min(last, (label_first + step - 1) / step * step);
     }

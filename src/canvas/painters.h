@@ -113,8 +113,9 @@ struct LabelRunSlot {
 
 // Survey points (dots) and, outside interaction, their labels; parts picks one of the
 // two when they are painted separately (dots first, labels over them). Only the entries
-// in [label_first, label_last) are labelled, so that the labels can be painted in parts
-// in entry order. With kept_labels the labels come from, or are kept in, that slot.
+// in [label_first, label_last) are labelled, and with Dots only those are dotted, so that
+// both can be painted in parts in entry order. With kept_labels the labels come from, or
+// are kept in, that slot.
 enum class PointParts { DotsAndLabels, Dots, Labels };
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
                   const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels,
