@@ -129,20 +129,17 @@ std::vector<std::uint32_t> hilbert_order(const std::vector<PlanPosition>& positi
 
     std::vector<std::uint64_t> keyed(count);  // Hilbert key above, place below
     for (std::size_t i = 0; i < count; ++i) {
-        std::uint32_t x = std::uint32_t(std::min(cells, (positions[i].east - min_e) * scale));
-        std::uint32_t y = std::uint32_t(std::min(cells, (positions[i].north - min_n) * scale));
-        std::uint32_t d = 0;
-        for (std::uint32_t s = 1u << 15; s > 0; s >>= 1) {
-            const std::uint32_t rx = (x & s) ? 1 : 0;
-            const std::uint32_t ry = (y & s) ? 1 : 0;
-            d += s * s * ((3 * rx) ^ ry);
-            if (ry == 0) {
-                if (rx == 1) {
-                    x = 65535 - x;
-                    y = 65535 - y;
-                }
-                std::swap(x, y);
-            }
+        const std::uint32_t x = std::uint32_t(std::min(cells, (positions[i].east - min_e) * scale));
+        const std::uint32_t y = std::uint32_t(std::min(cells, (positions[i].north - min_n) * scale));
+        // The curve as a state machine: per level, the quadrant of (x, y) gives two digits
+        // of the key and the orientation of the level below.
+        static const std::uint8_t digit[4][4] = {{0, 1, 3, 2}, {0, 3, 1, 2}, {2, 3, 1, 0}, {2, 1, 3, 0}};
+        static const std::uint8_t turn[4][4] = {{1, 0, 3, 0}, {0, 2, 1, 1}, {2, 1, 2, 3}, {3, 3, 0, 2}};
+        std::uint32_t d = 0, state = 0;
+        for (int bit = 15; bit >= 0; --bit) {
+            const std::uint32_t quadrant = (((x >> bit) & 1u) << 1) | ((y >> bit) & 1u);
+            d = (d << 2) | digit[state][quadrant];
+            state = turn[state][quadrant];
         }
         keyed[i] = (std::uint64_t(d) << 32) | std::uint64_t(i);
     }
