@@ -192,9 +192,12 @@ void stroke_raster_contours(QPainter& painter, const std::vector<ContourPath>& p
     draw_raster_strokes(painter, {&strokes}, area);
 }
 
-QImage paint_contour_raster(const std::vector<ContourPath>& paths, const ScreenMap& map,
-                            const QSize& widget_size, const QRect& area, qreal dpr,
-                            const JobToken* token) {
+namespace {
+
+// A transparent ARGB32-premultiplied image of `area` (widget pixels) at the device pixel
+// ratio, painted in widget coordinates.
+template <class Paint>
+QImage transparent_image(const QRect& area, qreal dpr, Paint&& paint) {
     const QSize px(std::max(1, int(std::ceil(area.width() * dpr))),
                    std::max(1, int(std::ceil(area.height() * dpr))));
     QImage image(px, QImage::Format_ARGB32_Premultiplied);
@@ -204,9 +207,19 @@ QImage paint_contour_raster(const std::vector<ContourPath>& paths, const ScreenM
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.translate(-area.topLeft());
-    stroke_raster_contours(painter, paths, map, widget_size, area, token);
+    paint(painter);
     painter.end();
     return image;
+}
+
+}  // namespace
+
+QImage paint_contour_raster(const std::vector<ContourPath>& paths, const ScreenMap& map,
+                            const QSize& widget_size, const QRect& area, qreal dpr,
+                            const JobToken* token) {
+    return transparent_image(area, dpr, [&](QPainter& painter) {
+        stroke_raster_contours(painter, paths, map, widget_size, area, token);
+    });
 }
 
 QRect raster_painted_area(const QRect& shown, const QSize& widget_size) {
@@ -268,28 +281,13 @@ struct BandedRaster::Shared {
             std::vector<const RasterStrokes*> sets;
             for (const RasterStrokes& set : strokes)
                 sets.push_back(&set);
-            images[b] = paint_image(painted[b], [&](QPainter& p) {
+            images[b] = transparent_image(painted[b], dpr, [&](QPainter& p) {
                 draw_raster_strokes(p, sets, painted[b]);
             });
             band_promises[b].set_value();
         } catch (...) {
             band_promises[b].set_exception(std::current_exception());
         }
-    }
-    template <class Paint>
-    QImage paint_image(const QRect& area, Paint&& paint) {
-        const QSize px(std::max(1, int(std::ceil(area.width() * dpr))),
-                       std::max(1, int(std::ceil(area.height() * dpr))));
-        QImage image(px, QImage::Format_ARGB32_Premultiplied);
-        if (image.isNull())
-            throw std::bad_alloc();
-        image.setDevicePixelRatio(dpr);
-        image.fill(Qt::transparent);
-        QPainter painter(&image);
-        painter.translate(-area.topLeft());
-        paint(painter);
-        painter.end();
-        return image;
     }
 };
 
@@ -372,15 +370,7 @@ BandedRaster::~BandedRaster() {
 }
 
 std::optional<std::vector<RasterPiece>> BandedRaster::take() {
-    bool ok = true;
-    for (std::future<void>& f : bands_done_) {
-        try {
-            f.get();
-        } catch (...) {
-            ok = false;
-        }
-    }
-    if (!ok)
+    if (!wait_all(bands_done_))
         return std::nullopt;
     std::vector<RasterPiece> out;
     for (std::size_t b = 0; b < shared_->images.size(); ++b)

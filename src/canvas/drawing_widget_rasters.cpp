@@ -7,6 +7,32 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// Starts the job that paints the raster piece showing `shown` on the runner; its result or
+// its failure comes back on the GUI thread (a stale one is dropped).
+void start_raster_job(JobRunner& jobs, const QString& job_key, const ContourSnapshot& paths,
+                      const ScreenMap& map, const QSize& widget, const QRect& shown, qreal dpr,
+                      const std::function<void(const QString&)>& probe,
+                      std::function<void(RasterPiece)> ready,
+                      std::function<void(const QString&)> failed) {
+    jobs.start<RasterPiece>(
+        job_key,
+        [paths, map, widget, shown, dpr, probe, job_key](const JobToken& token) {
+            if (probe)
+                probe(job_key);
+            return paint_raster_piece(*paths, map, widget, shown, dpr, &token);
+        },
+        [ready = std::move(ready), failed = std::move(failed)](JobOutcome<RasterPiece> outcome) {
+            if (outcome.status == JobStatus::Done)
+                ready(std::move(*outcome.result));
+            else if (outcome.status == JobStatus::Failed)
+                failed(outcome.error);
+        });
+}
+
+}  // namespace
+
 int DrawingWidget::_scale_bucket() const { return zoom_bucket(zoom_factor_); }
 
 // ---- interaction raster ----------------------------------------------------------
@@ -109,21 +135,10 @@ void DrawingWidget::_rebuild_contour_lod_async() {
         const ScreenMap map(state);
         const QSize widget(state.width, state.height);
         const qreal dpr = devicePixelRatioF();
-        const auto probe = raster_job_probe;
-        jobs_->start<RasterPiece>(
-            job_key,
-            [paths, map, widget, dpr, probe, job_key](const JobToken& token) {
-                if (probe)
-                    probe(job_key);
-                return paint_raster_piece(*paths, map, widget, QRect(QPoint(0, 0), widget), dpr,
-                                          &token);
-            },
-            [this, key](JobOutcome<RasterPiece> outcome) {
-                if (outcome.status == JobStatus::Done)
-                    _on_contour_lod_ready(key, std::move(*outcome.result));
-                else if (outcome.status == JobStatus::Failed)
-                    _on_contour_lod_failed(key, outcome.error);
-            });
+        start_raster_job(
+            *jobs_, job_key, paths, map, widget, QRect(QPoint(0, 0), widget), dpr, raster_job_probe,
+            [this, key](RasterPiece piece) { _on_contour_lod_ready(key, std::move(piece)); },
+            [this, key](const QString& error) { _on_contour_lod_failed(key, error); });
     } catch (...) {
     }
 }
@@ -156,26 +171,16 @@ void DrawingWidget::_schedule_contour_tiles_for_view(const SceneState& state, bo
         const QSize widget(state.width, state.height);
         const qreal dpr = devicePixelRatioF();
         const int size = _contour_rasters.tile_size;
-        const auto probe = raster_job_probe;
         for (const QPoint& at : contour_tiles_covering(state.width, state.height)) {
             const TileKey key{bucket, dark, at.x() / size, at.y() / size};
             const QString job_key = tile_job_key(key);
             if (_contour_rasters.tile_cache.count(key) || jobs_->busy(job_key))
                 continue;
-            const QRect shown(at, QSize(size, size));
-            jobs_->start<RasterPiece>(
-                job_key,
-                [paths, map, widget, shown, dpr, probe, job_key](const JobToken& token) {
-                    if (probe)
-                        probe(job_key);
-                    return paint_raster_piece(*paths, map, widget, shown, dpr, &token);
-                },
-                [this, key](JobOutcome<RasterPiece> outcome) {
-                    if (outcome.status == JobStatus::Done)
-                        _on_contour_tile_ready(key, std::move(*outcome.result));
-                    else if (outcome.status == JobStatus::Failed)
-                        _on_contour_tile_failed(key, outcome.error);
-                });
+            start_raster_job(
+                *jobs_, job_key, paths, map, widget, QRect(at, QSize(size, size)), dpr,
+                raster_job_probe,
+                [this, key](RasterPiece piece) { _on_contour_tile_ready(key, std::move(piece)); },
+                [this, key](const QString& error) { _on_contour_tile_failed(key, error); });
         }
     } catch (...) {
         // Scheduling stops silently; the next repaint schedules what is missing.

@@ -93,15 +93,7 @@ bool KeptLayer::merge(QImage& into, const std::vector<const QImage*>& parts) {
             }
         }, 1));
     }
-    bool ok = true;
-    for (std::future<void>& m : merges) {
-        try {
-            m.get();
-        } catch (...) {
-            ok = false;
-        }
-    }
-    return ok;
+    return wait_all(merges);
 }
 
 void KeptLayer::clear() {

@@ -51,6 +51,21 @@ std::future<void> run_on_paint_pool(std::function<void()> task, int priority) {
 
 int paint_pool_threads() { return paint_pool().maxThreadCount(); }
 
+bool wait_all(std::vector<std::future<void>>& tasks) {
+    bool ok = true;
+    for (std::future<void>& task : tasks) {
+        try {
+            if (task.valid())
+                task.get();
+            else
+                ok = false;
+        } catch (...) {
+            ok = false;
+        }
+    }
+    return ok;
+}
+
 LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
                    std::function<void(QPainter&)> paint)
     : buffer_(&buffer), rect_(rect) {

@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <vector>
 
 // The images the worker-painted parts of a frame draw into, kept between frames. As
 // many as the frame's jobs ask for; handing out another never moves the earlier ones.
@@ -38,6 +39,8 @@ private:
 std::future<void> run_on_paint_pool(std::function<void()> task, int priority = 0);
 // The number of frame-paint workers.
 int paint_pool_threads();
+// Waits for every task; whether none of them failed.
+bool wait_all(std::vector<std::future<void>>& tasks);
 
 // A part of a frame painted on a worker thread into a transparent image of the frame's
 // rectangle, then drawn into the frame at its place in the paint order. Source-over

@@ -1,6 +1,7 @@
 // Frames made from the kept layer images are the pixels of freshly painted frames.
 #include "canvas/drawing_widget.h"
 #include "canvas/kept_layers.h"
+#include "canvas/plan_frame.h"
 #include "core/commands/command_stack.h"
 #include "core/commands/point_commands.h"
 #include "support/fake_shell.h"
@@ -28,24 +29,7 @@ struct KeptFixture : ::testing::Test {
         canvas->set_view(1.0, 0.5, 0.5);
         canvas->mouse_position = QPointF(300, 200);
         canvas->parallel_layer_min_items = 0;
-        for (int r = 0; r <= 10; ++r)
-            for (int c = 0; c <= 14; ++c) {
-                doc.points.push_back(make_point(QString::number(r * 15 + c), 50.0 * r, 50.0 * c, r + c));
-                lattice.push_back(doc.points.back());
-            }
-        for (int r = 0; r < 10; ++r)
-            for (int c = 0; c < 14; ++c) {
-                auto at = [&](int rr, int cc) { return lattice[std::size_t(rr * 15 + cc)]; };
-                doc.tin_triangles.push_back({at(r, c), at(r, c + 1), at(r + 1, c + 1)});
-                doc.tin_triangles.push_back({at(r, c), at(r + 1, c + 1), at(r + 1, c)});
-            }
-        for (int k = 0; k < 12; ++k) {
-            ElevationContour c;
-            c.elevation = k;
-            c.thick = k % 5 == 0;
-            c.polylines = {{{10.0 + 40 * k, 20}, {30.0 + 40 * k, 200}, {60.0 + 40 * k, 260}, {20.0 + 40 * k, 480}}};
-            doc.elevation_contours.push_back(c);
-        }
+        lattice = add_lattice_plan(doc);
         // A forest, a grass area and a cliff with its strokes.
         auto ring = [&](double e0, double n0, double side) {
             return AreaSymbol{{make_point("", n0, e0, 0), make_point("", n0, e0 + side, 0),

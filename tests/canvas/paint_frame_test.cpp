@@ -367,24 +367,7 @@ TEST_F(PaintFixture, ModeArrowStaysInsideTheWidget) {
 }
 
 TEST_F(PaintFixture, WorkerPaintedLayersGiveTheSameFrame) {
-    // A small plan with every heavy layer: TIN, thin and index contours, points, labels.
-    std::vector<PointPtr> grid;
-    for (int r = 0; r <= 10; ++r)
-        for (int c = 0; c <= 14; ++c)
-            grid.push_back(add_point(QString::number(r * 15 + c), 50.0 * c, 50.0 * r, r + c));
-    for (int r = 0; r < 10; ++r)
-        for (int c = 0; c < 14; ++c) {
-            const auto at_rc = [&](int rr, int cc) { return grid[std::size_t(rr * 15 + cc)]; };
-            doc.tin_triangles.push_back({at_rc(r, c), at_rc(r, c + 1), at_rc(r + 1, c + 1)});
-            doc.tin_triangles.push_back({at_rc(r, c), at_rc(r + 1, c + 1), at_rc(r + 1, c)});
-        }
-    for (int k = 0; k < 12; ++k) {
-        ElevationContour c;
-        c.elevation = k;
-        c.thick = k % 5 == 0;
-        c.polylines = {{{10.0 + 40 * k, 20}, {30.0 + 40 * k, 200}, {60.0 + 40 * k, 260}, {20.0 + 40 * k, 480}}};
-        doc.elevation_contours.push_back(c);
-    }
+    add_lattice_plan(doc);  // TIN, thin and index contours, points, labels
     shell.toggles.show_point_names = true;
     shell.toggles.show_point_heights = true;
 
