@@ -22,6 +22,41 @@ using Fixture = OpenProjectFixture;
 
 // ---- Qhull gate -------------------------------------------------------------------------
 
+TEST(QhullGate, OutcomesByInput) {
+    struct Case {
+        const char* what;
+        std::vector<PlanPosition> positions;
+        bool passes;
+    };
+    const double e0 = 512000, n0 = 6123000;
+    std::vector<PlanPosition> survey;
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> u(0, 2000);
+    for (int i = 0; i < 2000; ++i)
+        survey.push_back({e0 + u(rng), n0 + u(rng)});
+    const std::vector<Case> cases{
+        {"three points spanning a triangle", {{0, 0}, {10, 0}, {0, 10}}, true},
+        {"three collinear points", {{0, 0}, {1, 1}, {2, 2}}, false},
+        {"three points, two at one position", {{0, 0}, {0, 0}, {5, 1}}, false},
+        {"four points", {{0, 0}, {10, 0}, {10, 10}, {0, 10}}, true},
+        {"two points", {{0, 0}, {1, 0}}, false},
+        {"survey coordinates", survey, true},
+        {"a coordinate that is not a number", {{0, 0}, {10, 0}, {10, 10}, {std::nan(""), 1}}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QhullGateResult r = run_qhull_gate(c.positions);
+        EXPECT_EQ(r.passed, c.passes);
+        if (!c.passes) {
+            ASSERT_EQ(r.failures.size(), 6u);
+            for (int i = 0; i < 6; ++i) {
+                EXPECT_EQ(r.failures[i].options, qhull_gate_option_strings()[i]);
+                EXPECT_FALSE(r.failures[i].message.isEmpty());
+            }
+        }
+    }
+}
+
 // The whole verdict: passed, the option string that passed and every failed attempt.
 std::string verdict_text(const QhullGateResult& r) {
     std::string text = r.passed ? "passed " + r.passed_options.toStdString() : "failed";
