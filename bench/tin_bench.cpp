@@ -23,6 +23,7 @@
 #include "core/models/project_document.h"
 #include "actions/surface_handlers.h"
 #include "exchange/point_readers.h"
+#include "synthetic_survey.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -144,31 +145,6 @@ Options parse_options(int argc, char** argv) {
     if (o.synthetic >= 0 && !o.input.isEmpty())
         usage("an input file and --synthetic together");
     return o;
-}
-
-// N points over 2 km by 2 km at survey-like coordinates, random or on a jittered grid.
-std::vector<PointPtr> synthetic_points(long long n, bool grid, unsigned long long seed) {
-    std::mt19937_64 rng(seed);
-    std::uniform_real_distribution<double> unit(0.0, 1.0);
-    std::vector<PointPtr> points;
-    points.reserve(std::size_t(n));
-    const double e0 = 512000.0, n0 = 6123000.0, size = 2000.0;
-    const long long side = std::max(1LL, (long long)std::ceil(std::sqrt(double(n))));
-    const double spacing = size / double(side);
-    for (long long k = 0; k < n; ++k) {
-        double e, no;
-        if (grid) {
-            const long long row = k / side, col = k % side;
-            e = e0 + (double(col) + 0.5 + 0.5 * (unit(rng) - 0.5)) * spacing;
-            no = n0 + (double(row) + 0.5 + 0.5 * (unit(rng) - 0.5)) * spacing;
-        } else {
-            e = e0 + unit(rng) * size;
-            no = n0 + unit(rng) * size;
-        }
-        const double h = 100.0 + 20.0 * std::sin(e / 150.0) * std::cos(no / 170.0) + unit(rng);
-        points.push_back(make_point(QString::number(k + 1), no, e, h));
-    }
-    return points;
 }
 
 // The process's peak resident memory so far, in MB.
@@ -295,7 +271,7 @@ int main(int argc, char** argv) {
 
     const auto load_start = std::chrono::steady_clock::now();
     if (options.synthetic >= 0) {
-        doc.points.replace(synthetic_points(options.synthetic, options.grid, options.seed));
+        doc.points.replace(bench::synthetic_points(options.synthetic, options.grid, options.seed));
     } else if (is_project_file(options.input)) {
         try {
             ProjectFileData project = read_project_file(options.input);

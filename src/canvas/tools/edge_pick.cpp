@@ -4,8 +4,11 @@
 #include "core/geometry/position_key.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <exception>
+#include <thread>
 
 namespace {
 
@@ -18,166 +21,350 @@ bool position_less(const PlanPosition& a, const PlanPosition& b) {
     return a.east < b.east || (a.east == b.east && a.north < b.north);
 }
 
-// Numbers the distinct positions in the order they are first seen: an open-addressing
-// table of row numbers, the positions themselves kept once in `positions`.
-class VertexNumbers {
+// ---- a few threads for the index of a large TIN ------------------------------------------
+
+int thread_count(std::size_t items) {
+    if (items < 200000)
+        return 1;
+    const unsigned hw = std::thread::hardware_concurrency();
+    return int(std::clamp<unsigned>(hw, 1u, 8u));
+}
+
+// Runs fn(k) for k = 0 .. threads - 1, one thread each, the calling thread taking k = 0;
+// the first error of any of them is raised again once all have ended.
+template <class Fn>
+void on_threads(int threads, const Fn& fn) {
+    std::vector<std::exception_ptr> errors(static_cast<std::size_t>(threads));
+    auto guarded = [&](int k) {
+        try {
+            fn(k);
+        } catch (...) {
+            errors[std::size_t(k)] = std::current_exception();
+        }
+    };
+    std::vector<std::thread> pool;
+    pool.reserve(std::size_t(threads));
+    try {
+        for (int k = 1; k < threads; ++k)
+            pool.emplace_back(guarded, k);
+    } catch (...) {
+        for (std::thread& t : pool)
+            t.join();
+        throw;
+    }
+    guarded(0);
+    for (std::thread& t : pool)
+        t.join();
+    for (const std::exception_ptr& e : errors)
+        if (e)
+            std::rethrow_exception(e);
+}
+
+// The part [begin, end) of n items that chunk k of `chunks` takes.
+std::pair<std::size_t, std::size_t> chunk(std::size_t n, int chunks, int k) {
+    return {n * std::size_t(k) / std::size_t(chunks), n * std::size_t(k + 1) / std::size_t(chunks)};
+}
+
+// Runs fn(c, begin, end) for each of `chunks` parts of n items, the threads taking the
+// next free part in turn, so that a thread held up elsewhere delays only its own part.
+template <class Fn>
+void for_each_chunk(std::size_t n, int chunks, int threads, const Fn& fn) {
+    std::atomic<int> next{0};
+    on_threads(std::min(threads, chunks), [&](int) {
+        for (int c = next++; c < chunks; c = next++) {
+            const auto [begin, end] = chunk(n, chunks, c);
+            fn(c, begin, end);
+        }
+    });
+}
+
+// The parts an ordered pass over many items is cut into.
+int chunks_for(int threads) { return threads == 1 ? 1 : threads * 4; }
+
+// n copies of value, written by the threads.
+template <class T>
+RawVector<T> filled(std::size_t n, const T& value, int threads) {
+    RawVector<T> out(n);
+    on_threads(threads, [&](int k) {
+        const auto [begin, end] = chunk(n, threads, k);
+        std::fill(out.begin() + std::ptrdiff_t(begin), out.begin() + std::ptrdiff_t(end), value);
+    });
+    return out;
+}
+
+// Items 0 .. n - 1 with a 64-bit key each, sorted into groups by the top byte of the
+// key's hash: equal keys fall into one group, which is small enough for a table in the
+// cache; each group lists its items in ascending order, with their keys beside them so
+// that a group is read in one sweep. Items without a key are left out.
+constexpr int kGroups = 256;
+
+struct Keyed {
+    std::uint64_t key;
+    int item;
+};
+
+struct Groups {
+    RawVector<Keyed> entries;
+    std::vector<std::size_t> start;  // kGroups + 1 offsets into entries
+};
+
+int group_of(std::uint64_t key) { return int(mix64(key) >> 56); }
+
+// key_of(i, key) gives item i's key and whether it has one.
+template <class KeyOf>
+Groups group_items(std::size_t n, int threads, const KeyOf& key_of) {
+    const int chunks = chunks_for(threads);
+    std::vector<std::array<std::size_t, kGroups>> counts(static_cast<std::size_t>(chunks));
+    for_each_chunk(n, chunks, threads, [&](int c, std::size_t begin, std::size_t end) {
+        auto& count = counts[std::size_t(c)];
+        count.fill(0);
+        std::uint64_t key = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            if (key_of(i, key))
+                ++count[std::size_t(group_of(key))];
+    });
+    Groups g;
+    g.start.assign(kGroups + 1, 0);
+    std::size_t total = 0;
+    for (int grp = 0; grp < kGroups; ++grp) {
+        g.start[std::size_t(grp)] = total;
+        for (auto& count : counts) {
+            const std::size_t here = count[std::size_t(grp)];
+            count[std::size_t(grp)] = total;  // where this part's items of the group go
+            total += here;
+        }
+    }
+    g.start[kGroups] = total;
+    g.entries.resize(total);
+    for_each_chunk(n, chunks, threads, [&](int c, std::size_t begin, std::size_t end) {
+        auto& at = counts[std::size_t(c)];
+        std::uint64_t key = 0;
+        for (std::size_t i = begin; i < end; ++i)
+            if (key_of(i, key))
+                g.entries[at[std::size_t(group_of(key))]++] = Keyed{key, int(i)};
+    });
+    return g;
+}
+
+// Runs fn(group) for every group, the threads taking the next free group in turn.
+template <class Fn>
+void for_each_group(int threads, const Fn& fn) {
+    std::atomic<int> next{0};
+    on_threads(threads, [&](int) {
+        for (int grp = next++; grp < kGroups; grp = next++)
+            fn(grp);
+    });
+}
+
+// An open-addressing table for one group: the slots hold local numbers.
+class LocalTable {
 public:
-    explicit VertexNumbers(std::size_t expected) {
+    explicit LocalTable(std::size_t items) {
         std::size_t capacity = 16;
-        while (capacity < expected * 2)
+        while (capacity < items * 2)
             capacity <<= 1;
         slots_.assign(capacity, -1);
-        positions.reserve(expected);
     }
-
-    int number(const PlanPosition& p) {
-        if ((positions.size() + 1) * 2 > slots_.size())
-            grow();
-        std::size_t mask = slots_.size() - 1;
-        std::size_t at = PositionKeyHash()(PositionKey(p)) & mask;
+    // The local number of the key: an existing one for which same(number) holds, else
+    // `fresh`, entered.
+    template <class Same>
+    int find_or_add(std::uint64_t key, const Same& same, int fresh) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = std::size_t(mix64(key ^ 0x9e3779b97f4a7c15ULL)) & mask;
         while (slots_[at] >= 0) {
-            if (same_position(positions[std::size_t(slots_[at])], p))
+            if (same(slots_[at]))
                 return slots_[at];
             at = (at + 1) & mask;
         }
-        slots_[at] = int(positions.size());
-        positions.push_back(p);
-        return slots_[at];
+        slots_[at] = fresh;
+        return fresh;
     }
-
-    std::vector<PlanPosition> positions;
 
 private:
-    void grow() {
-        std::vector<int> old;
-        old.swap(slots_);
-        slots_.assign(old.size() * 2, -1);
-        const std::size_t mask = slots_.size() - 1;
-        for (int id : old) {
-            if (id < 0)
-                continue;
-            std::size_t at = PositionKeyHash()(PositionKey(positions[std::size_t(id)])) & mask;
-            while (slots_[at] >= 0)
-                at = (at + 1) & mask;
-            slots_[at] = id;
-        }
-    }
-
     std::vector<int> slots_;
 };
 
-// One side of an edge as a triangle has it: the other end (the larger number) and the
-// place a-b, b-c or c-a of the triangle, 3 * triangle + side.
-struct HalfEdge {
-    int other;
-    int place;
-};
+// One numbering for the keyed items: the items of one key share a number, given in the
+// order of the groups and, within a group, of the items. same(a, b) tells whether two
+// items of equal keys are the same (true for keys that are the values themselves).
+// Returns the count of numbers; number_of[item] is set for every keyed item.
+template <class Same>
+int number_items(const Groups& g, int threads, const Same& same, RawVector<int>& number_of) {
+    std::vector<int> distinct(kGroups, 0);
+    for_each_group(threads, [&](int grp) {
+        const std::size_t begin = g.start[std::size_t(grp)], end = g.start[std::size_t(grp) + 1];
+        LocalTable table(end - begin);
+        std::vector<std::size_t> first;  // the entry of each local number
+        for (std::size_t j = begin; j < end; ++j) {
+            const Keyed& e = g.entries[j];
+            const int local = table.find_or_add(
+                e.key,
+                [&](int number) {
+                    const Keyed& f = g.entries[first[std::size_t(number)]];
+                    return f.key == e.key && same(f.item, e.item);
+                },
+                int(first.size()));
+            if (local == int(first.size()))
+                first.push_back(j);
+            number_of[std::size_t(e.item)] = local;
+        }
+        distinct[std::size_t(grp)] = int(first.size());
+    });
+    std::vector<int> base(kGroups, 0);
+    int total = 0;
+    for (int grp = 0; grp < kGroups; ++grp) {
+        base[std::size_t(grp)] = total;
+        total += distinct[std::size_t(grp)];
+    }
+    for_each_group(threads, [&](int grp) {
+        for (std::size_t j = g.start[std::size_t(grp)]; j < g.start[std::size_t(grp) + 1]; ++j)
+            number_of[std::size_t(g.entries[j].item)] += base[std::size_t(grp)];
+    });
+    return total;
+}
 
 }  // namespace
 
-std::shared_ptr<const EdgeGridIndex> EdgeGridIndex::build(const std::vector<TinTriangle>& triangles) {
+std::shared_ptr<const EdgeGridIndex> EdgeGridIndex::build(const std::vector<TinTriangle>& triangles,
+                                                          int threads_wanted) {
     auto index = std::make_shared<EdgeGridIndex>();
     const std::size_t n = triangles.size();
     if (n == 0)
         return index;
+    const std::size_t places = n * 3;  // corner or side k of triangle t is place 3 t + k
+    const int threads = threads_wanted > 0 ? std::min(threads_wanted, 64) : thread_count(n);
 
-    // Vertex numbers of each triangle; -1 for one that takes no part.
-    std::vector<std::array<int, 3>> corners(n, {-1, -1, -1});
+    // 1. Every point object once, told apart by its address. A triangle with a missing
+    //    vertex takes no part.
+    RawVector<int> object_of = filled(places, -1, threads);
+    RawVector<const Point*> objects;
     {
-        VertexNumbers numbers(n / 2 + 16);
-        for (std::size_t t = 0; t < n; ++t) {
-            const TinTriangle& tri = triangles[t];
-            if (!tri[0] || !tri[1] || !tri[2])
-                continue;
-            bool finite = true;
-            for (const PointPtr& p : tri)
-                finite = finite && std::isfinite(p->east) && std::isfinite(p->north);
-            if (!finite)
-                continue;
-            std::array<int, 3> ids;
-            for (int k = 0; k < 3; ++k)
-                ids[std::size_t(k)] = numbers.number(plan_position(*tri[std::size_t(k)]));
-            if (ids[0] == ids[1] || ids[1] == ids[2] || ids[0] == ids[2])
-                continue;
-            corners[t] = ids;
-        }
-        index->vertices_ = std::move(numbers.positions);
+        const Groups g = group_items(places, threads, [&](std::size_t place, std::uint64_t& key) {
+            const TinTriangle& t = triangles[place / 3];
+            if (!t[0] || !t[1] || !t[2])
+                return false;
+            key = std::uint64_t(reinterpret_cast<std::uintptr_t>(t[place % 3].get()));
+            return true;
+        });
+        const int total = number_items(g, threads, [](int, int) { return true; }, object_of);
+        objects.resize(std::size_t(total));
+        on_threads(threads, [&](int k) {
+            const auto [begin, end] = chunk(g.entries.size(), threads, k);
+            for (std::size_t j = begin; j < end; ++j) {
+                const Keyed& e = g.entries[j];
+                objects[std::size_t(object_of[std::size_t(e.item)])] = reinterpret_cast<const Point*>(e.key);
+            }
+        });
     }
-    const std::size_t vertex_count = index->vertices_.size();
-    if (vertex_count == 0)
+
+    // 2. Every position once: objects at equal coordinates are one vertex.
+    RawVector<PlanPosition> at(objects.size());
+    RawVector<char> finite(objects.size());
+    on_threads(threads, [&](int k) {
+        const auto [begin, end] = chunk(objects.size(), threads, k);
+        for (std::size_t o = begin; o < end; ++o) {
+            at[o] = plan_position(*objects[o]);
+            finite[o] = std::isfinite(at[o].east) && std::isfinite(at[o].north);
+        }
+    });
+    RawVector<int> vertex_of = filled(objects.size(), -1, threads);
+    {
+        const Groups g = group_items(objects.size(), threads, [&](std::size_t o, std::uint64_t& key) {
+            if (!finite[o])
+                return false;
+            key = PositionKeyHash()(PositionKey(at[o]));
+            return true;
+        });
+        const int total = number_items(
+            g, threads, [&](int a, int b) { return same_position(at[std::size_t(a)], at[std::size_t(b)]); },
+            vertex_of);
+        index->vertices_.resize(std::size_t(total));
+        on_threads(threads, [&](int k) {
+            const auto [begin, end] = chunk(objects.size(), threads, k);
+            for (std::size_t o = begin; o < end; ++o)
+                if (vertex_of[o] >= 0)
+                    index->vertices_[std::size_t(vertex_of[o])] = at[o];
+        });
+    }
+    RawVector<const Point*>().swap(objects);
+    RawVector<PlanPosition>().swap(at);
+    const auto& vx = index->vertices_;
+    if (vx.empty())
         return index;
 
-    // Every side filed under its smaller vertex number, in the order of the triangles.
-    std::vector<int> start(vertex_count + 1, 0);
-    for (const auto& c : corners) {
-        if (c[0] < 0)
-            continue;
-        for (int s = 0; s < 3; ++s)
-            ++start[std::size_t(std::min(c[std::size_t(s)], c[std::size_t((s + 1) % 3)])) + 1];
-    }
-    for (std::size_t v = 0; v < vertex_count; ++v)
-        start[v + 1] += start[v];
-    std::vector<HalfEdge> sides(static_cast<std::size_t>(start[vertex_count]));
-    {
-        std::vector<int> fill(start.begin(), start.end() - 1);
-        for (std::size_t t = 0; t < n; ++t) {
-            const auto& c = corners[t];
-            if (c[0] < 0)
-                continue;
-            for (int s = 0; s < 3; ++s) {
-                const int a = c[std::size_t(s)], b = c[std::size_t((s + 1) % 3)];
-                sides[std::size_t(fill[std::size_t(std::min(a, b))]++)] =
-                    HalfEdge{std::max(a, b), int(t) * 3 + s};
+    // The vertices of each triangle; -1 for a triangle without three distinct positions.
+    RawVector<std::array<int, 3>> corners(n);
+    on_threads(threads, [&](int k) {
+        const auto [begin, end] = chunk(n, threads, k);
+        for (std::size_t t = begin; t < end; ++t) {
+            std::array<int, 3> c{};
+            for (std::size_t j = 0; j < 3; ++j) {
+                const int o = object_of[3 * t + j];
+                c[j] = o < 0 ? -1 : vertex_of[std::size_t(o)];
             }
+            const bool usable =
+                c[0] >= 0 && c[1] >= 0 && c[2] >= 0 && c[0] != c[1] && c[1] != c[2] && c[0] != c[2];
+            corners[t] = usable ? c : std::array<int, 3>{-1, -1, -1};
         }
-    }
+    });
+    RawVector<int>().swap(object_of);
+    RawVector<int>().swap(vertex_of);
 
-    // For the first side of each edge that has exactly two triangles: the place of its
-    // second side. Edges then come out in the order of their first appearance.
-    std::vector<int> second(n * 3, -1);
-    std::size_t distinct = 0;
-    for (std::size_t v = 0; v < vertex_count; ++v) {
-        const int lo = start[v], hi = start[v + 1];
-        for (int j = lo; j < hi; ++j) {
-            const int other = sides[std::size_t(j)].other;
-            bool seen = false;
-            for (int k = lo; k < j && !seen; ++k)
-                seen = sides[std::size_t(k)].other == other;
-            if (seen)
-                continue;
-            ++distinct;
-            int count = 1, partner = -1;
-            for (int k = j + 1; k < hi; ++k)
-                if (sides[std::size_t(k)].other == other) {
-                    ++count;
-                    partner = sides[std::size_t(k)].place;
-                }
-            if (count == 2)
-                second[std::size_t(sides[std::size_t(j)].place)] = partner;
-        }
+    // 3. The sides grouped by edge: for the first side of each edge that has exactly two
+    //    triangles, the place of its second side and the vertex opposite there. Edges then
+    //    come out in the order of their first appearance.
+    auto side_ends = [&](std::size_t place, std::uint64_t& key) {
+        const auto& c = corners[place / 3];
+        if (c[0] < 0)
+            return false;
+        const int a = c[place % 3], b = c[(place % 3 + 1) % 3];
+        key = std::uint64_t(std::uint32_t(std::min(a, b))) << 32 | std::uint32_t(std::max(a, b));
+        return true;
+    };
+    RawVector<int> second = filled(places, -1, threads);
+    RawVector<int> second_opposite(places);
+    std::vector<std::size_t> distinct_edges(kGroups, 0), interior_edges(kGroups, 0);
+    {
+        const Groups g = group_items(places, threads, side_ends);
+        for_each_group(threads, [&](int grp) {
+            const std::size_t begin = g.start[std::size_t(grp)], end = g.start[std::size_t(grp) + 1];
+            LocalTable table(end - begin);
+            struct Sides {
+                std::uint64_t ends;
+                int first, second, count;
+            };
+            std::vector<Sides> found;
+            for (std::size_t j = begin; j < end; ++j) {
+                const Keyed& e = g.entries[j];
+                const int local = table.find_or_add(
+                    e.key, [&](int number) { return found[std::size_t(number)].ends == e.key; },
+                    int(found.size()));
+                if (local == int(found.size()))
+                    found.push_back(Sides{e.key, e.item, -1, 1});
+                else if (++found[std::size_t(local)].count == 2)
+                    found[std::size_t(local)].second = e.item;
+            }
+            std::size_t interior = 0;
+            for (const Sides& e : found) {
+                if (e.count != 2)
+                    continue;
+                ++interior;
+                second[std::size_t(e.first)] = e.second;
+                const std::size_t t2 = std::size_t(e.second) / 3;
+                second_opposite[std::size_t(e.first)] = corners[t2][(std::size_t(e.second) % 3 + 2) % 3];
+            }
+            distinct_edges[std::size_t(grp)] = found.size();
+            interior_edges[std::size_t(grp)] = interior;
+        });
+    }
+    std::size_t distinct = 0, interior = 0;
+    for (int grp = 0; grp < kGroups; ++grp) {
+        distinct += distinct_edges[std::size_t(grp)];
+        interior += interior_edges[std::size_t(grp)];
     }
     index->distinct_edges_ = distinct;
-    std::vector<HalfEdge>().swap(sides);
-    std::vector<int>().swap(start);
 
-    const auto& vx = index->vertices_;
-    std::vector<Edge>& edges = index->edges_;
-    for (std::size_t place = 0; place < n * 3; ++place) {
-        const int partner = second[place];
-        if (partner < 0)
-            continue;
-        const std::size_t t1 = place / 3, t2 = std::size_t(partner) / 3;
-        const int s1 = int(place % 3), s2 = partner % 3;
-        int a = corners[t1][std::size_t(s1)], b = corners[t1][std::size_t((s1 + 1) % 3)];
-        if (position_less(vx[std::size_t(b)], vx[std::size_t(a)]))
-            std::swap(a, b);
-        edges.push_back(Edge{a, b, int(t1), int(t2), corners[t1][std::size_t((s1 + 2) % 3)],
-                             corners[t2][std::size_t((s2 + 2) % 3)]});
-    }
-    std::vector<int>().swap(second);
-    std::vector<std::array<int, 3>>().swap(corners);
-
-    // The grid over the extent of every vertex.
+    // 4. The grid over the extent of every vertex.
     double min_e = vx[0].east, max_e = vx[0].east, min_n = vx[0].north, max_n = vx[0].north;
     for (const PlanPosition& p : vx) {
         min_e = std::min(min_e, p.east);
@@ -205,34 +392,96 @@ std::shared_ptr<const EdgeGridIndex> EdgeGridIndex::build(const std::vector<TinT
     index->cell_ = cell;
     index->columns_ = int(columns) + 1;
     index->rows_ = std::max(1, int(std::min(rows_wanted, std::floor(kMaxCells / (columns + 1.0)))));
-
     const int cols = index->columns_, rows = index->rows_;
-    auto col_of = [&](double e) {
-        return std::clamp(int(std::floor((e - min_e) / cell)), 0, cols - 1);
+    auto col_of = [&](double e) { return std::clamp(int(std::floor((e - min_e) / cell)), 0, cols - 1); };
+    auto row_of = [&](double nn) { return std::clamp(int(std::floor((nn - min_n) / cell)), 0, rows - 1); };
+
+    // 5. The records in the order of their first sides, each with the cells its box
+    //    touches; each part of the places writes its records after those of the parts
+    //    before.
+    struct Span {
+        int c0, r0, c1, r1;
     };
-    auto row_of = [&](double nn) {
-        return std::clamp(int(std::floor((nn - min_n) / cell)), 0, rows - 1);
-    };
+    RawVector<Span> spans(interior);
+    RawVector<Edge>& edges = index->edges_;
+    edges.resize(interior);
+    const int record_chunks = chunks_for(threads);
+    std::vector<std::size_t> run_start(std::size_t(record_chunks) + 1, 0);
+    for_each_chunk(places, record_chunks, threads, [&](int c, std::size_t begin, std::size_t end) {
+        std::size_t count = 0;
+        for (std::size_t place = begin; place < end; ++place)
+            count += second[place] >= 0;
+        run_start[std::size_t(c) + 1] = count;
+    });
+    for (int c = 0; c < record_chunks; ++c)
+        run_start[std::size_t(c) + 1] += run_start[std::size_t(c)];
+    for_each_chunk(places, record_chunks, threads, [&](int c, std::size_t begin, std::size_t end) {
+        std::size_t out = run_start[std::size_t(c)];
+        for (std::size_t place = begin; place < end; ++place) {
+            const int partner = second[place];
+            if (partner < 0)
+                continue;
+            const std::size_t t1 = place / 3, s1 = place % 3;
+            int a = corners[t1][s1], b = corners[t1][(s1 + 1) % 3];
+            const PlanPosition& pa = vx[std::size_t(a)];
+            const PlanPosition& pb = vx[std::size_t(b)];
+            if (position_less(pb, pa))
+                std::swap(a, b);
+            edges[out] = Edge{a, b, int(t1), partner / 3, corners[t1][(s1 + 2) % 3], second_opposite[place]};
+            spans[out] = Span{col_of(std::min(pa.east, pb.east)), row_of(std::min(pa.north, pb.north)),
+                              col_of(std::max(pa.east, pb.east)), row_of(std::max(pa.north, pb.north))};
+            ++out;
+        }
+    });
+    RawVector<int>().swap(second);
+    RawVector<int>().swap(second_opposite);
+    RawVector<std::array<int, 3>>().swap(corners);
+
+    // 6. Each cell's list, the records in their order: each part of the records is
+    //    counted and then filed, its entries in each cell after those of the parts before.
+    const std::size_t cells = std::size_t(cols) * std::size_t(rows);
+    const int cell_chunks =
+        int(std::clamp<std::size_t>((std::size_t(1) << 24) / cells, 1, std::size_t(chunks_for(threads))));
+    std::vector<RawVector<int>> at_cell(static_cast<std::size_t>(cell_chunks));
+    for_each_chunk(spans.size(), cell_chunks, threads, [&](int k, std::size_t begin, std::size_t end) {
+        RawVector<int>& count = at_cell[std::size_t(k)];
+        count.assign(cells, 0);
+        for (std::size_t j = begin; j < end; ++j) {
+            const Span& span = spans[j];
+            for (int r = span.r0; r <= span.r1; ++r)
+                for (int c = span.c0; c <= span.c1; ++c)
+                    ++count[std::size_t(r) * std::size_t(cols) + std::size_t(c)];
+        }
+    });
     std::vector<int>& cell_start = index->cell_start_;
-    cell_start.assign(std::size_t(cols) * std::size_t(rows) + 1, 0);
-    auto for_cells = [&](const Edge& e, auto&& visit) {
-        const PlanPosition& a = vx[std::size_t(e.v0)];
-        const PlanPosition& b = vx[std::size_t(e.v1)];
-        const int c0 = col_of(std::min(a.east, b.east)), c1 = col_of(std::max(a.east, b.east));
-        const int r0 = row_of(std::min(a.north, b.north)), r1 = row_of(std::max(a.north, b.north));
-        for (int r = r0; r <= r1; ++r)
-            for (int c = c0; c <= c1; ++c)
-                visit(std::size_t(r) * std::size_t(cols) + std::size_t(c));
-    };
-    for (const Edge& e : edges)
-        for_cells(e, [&](std::size_t at) { ++cell_start[at + 1]; });
-    for (std::size_t k = 1; k < cell_start.size(); ++k)
-        cell_start[k] += cell_start[k - 1];
-    index->cell_edges_.resize(std::size_t(cell_start.back()));
-    std::vector<int> fill(cell_start.begin(), cell_start.end() - 1);
-    for (std::size_t k = 0; k < edges.size(); ++k)
-        for_cells(edges[k], [&](std::size_t at) { index->cell_edges_[std::size_t(fill[at]++)] = int(k); });
+    cell_start.assign(cells + 1, 0);
+    int total = 0;
+    for (std::size_t c = 0; c < cells; ++c) {
+        cell_start[c] = total;
+        for (RawVector<int>& count : at_cell) {
+            const int here = count[c];
+            count[c] = total;  // where this part's entries of the cell begin
+            total += here;
+        }
+    }
+    cell_start[cells] = total;
+    index->cell_edges_.resize(std::size_t(total));
+    for_each_chunk(spans.size(), cell_chunks, threads, [&](int k, std::size_t begin, std::size_t end) {
+        RawVector<int>& next = at_cell[std::size_t(k)];
+        for (std::size_t j = begin; j < end; ++j) {
+            const Span& span = spans[j];
+            for (int r = span.r0; r <= span.r1; ++r)
+                for (int c = span.c0; c <= span.c1; ++c)
+                    index->cell_edges_[std::size_t(next[std::size_t(r) * std::size_t(cols) + std::size_t(c)]++)] =
+                        int(j);
+        }
+    });
     return index;
+}
+
+std::size_t EdgeGridIndex::bytes() const {
+    return vertices_.capacity() * sizeof(PlanPosition) + edges_.capacity() * sizeof(Edge) +
+           (cell_start_.capacity() + cell_edges_.capacity()) * sizeof(int);
 }
 
 std::vector<int> EdgeGridIndex::candidates(double east, double north, double tol) const {

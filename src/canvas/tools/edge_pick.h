@@ -8,7 +8,31 @@
 #include <QPointF>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
+
+// A vector whose growth leaves new elements of a plain type uninitialised, for the large
+// arrays that are written in full right after (on several threads at once).
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    UninitialisedAllocator() = default;
+    template <class U>
+    UninitialisedAllocator(const UninitialisedAllocator<U>&) noexcept {}
+    template <class U>
+    void construct(U* p) noexcept {
+        ::new (static_cast<void*>(p)) U;
+    }
+    template <class U, class... Args>
+    void construct(U* p, Args&&... args) {
+        ::new (static_cast<void*>(p)) U(std::forward<Args>(args)...);
+    }
+};
+template <class T>
+using RawVector = std::vector<T, UninitialisedAllocator<T>>;
 
 // The interior edges of the TIN with the coordinates of their two triangles, and a uniform
 // grid over them, taken once from tin_triangles and never changed afterwards, so that a
@@ -26,12 +50,15 @@ public:
     };
 
     // The index of a triangle list. A triangle with a missing vertex or two vertices at
-    // one position takes no part. Without triangles the index is empty.
-    static std::shared_ptr<const EdgeGridIndex> build(const std::vector<TinTriangle>& triangles);
+    // one position takes no part. Without triangles the index is empty. A large list is
+    // taken apart on several threads (0: as many as its size is worth); the index is the
+    // same whatever their number.
+    static std::shared_ptr<const EdgeGridIndex> build(const std::vector<TinTriangle>& triangles,
+                                                      int threads = 0);
 
-    const std::vector<PlanPosition>& vertices() const { return vertices_; }
+    const RawVector<PlanPosition>& vertices() const { return vertices_; }
     // In the order of their first appearance in the triangles (a-b, b-c, c-a of each).
-    const std::vector<Edge>& edges() const { return edges_; }
+    const RawVector<Edge>& edges() const { return edges_; }
     bool empty() const { return edges_.empty(); }
     std::size_t distinct_edges() const { return distinct_edges_; }
 
@@ -46,14 +73,21 @@ public:
     // each edge at its first occurrence only.
     std::vector<int> candidates(double east, double north, double tol) const;
 
+    // The grid's lists: cell (column c, row r) holds cell_edges()[cell_start()[i] ..
+    // cell_start()[i + 1]) with i = r * columns() + c.
+    const std::vector<int>& cell_start() const { return cell_start_; }
+    const RawVector<int>& cell_edges() const { return cell_edges_; }
+    // The memory the index holds, in bytes.
+    std::size_t bytes() const;
+
 private:
-    std::vector<PlanPosition> vertices_;
-    std::vector<Edge> edges_;
+    RawVector<PlanPosition> vertices_;
+    RawVector<Edge> edges_;
     std::size_t distinct_edges_ = 0;
     double min_e_ = 0.0, min_n_ = 0.0, cell_ = 0.0;
     int columns_ = 0, rows_ = 0;
     std::vector<int> cell_start_;  // columns_ * rows_ + 1 offsets into cell_edges_
-    std::vector<int> cell_edges_;
+    RawVector<int> cell_edges_;
 };
 
 // The edge a pick found: its distance from the press in pixels and its record's

@@ -373,6 +373,18 @@ TEST(EdgeGridIndexTest, CandidatesFindWhatTheFullScanFinds) {
             tin.push_back({p(r, c), p(r + 1, c + 1), p(r + 1, c)});
         }
     const auto index = EdgeGridIndex::build(tin);
+    // Taken apart on several threads, the index is the very same.
+    const auto threaded = EdgeGridIndex::build(tin, 5);
+    ASSERT_EQ(threaded->edges().size(), index->edges().size());
+    for (std::size_t k = 0; k < index->edges().size(); ++k) {
+        const EdgeGridIndex::Edge &a = index->edges()[k], &b = threaded->edges()[k];
+        ASSERT_EQ(index->vertices()[std::size_t(a.v0)].east, threaded->vertices()[std::size_t(b.v0)].east);
+        ASSERT_EQ(index->vertices()[std::size_t(a.o2)].north, threaded->vertices()[std::size_t(b.o2)].north);
+        ASSERT_EQ(std::make_pair(a.i1, a.i2), std::make_pair(b.i1, b.i2));
+    }
+    EXPECT_EQ(threaded->cell_start(), index->cell_start());
+    EXPECT_EQ(threaded->cell_edges(), index->cell_edges());
+    EXPECT_EQ(index->edges().size(), std::size_t(3 * 29 * 29 - 2 * 29));  // all but the rim
     std::uniform_real_distribution<double> x(0, 800), y(0, 600);
     int found = 0;
     for (double zoom : {0.5, 1.0, 4.0, 20.0}) {
