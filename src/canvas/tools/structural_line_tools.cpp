@@ -192,6 +192,24 @@ std::vector<PointPtr> densify_structural_line(const std::vector<PointPtr>& base,
     return out;
 }
 
+double structural_line_point_count(const std::vector<PointPtr>& base, double step) {
+    double count = 0.0;
+    for (std::size_t i = 0; i + 1 < base.size(); ++i) {
+        const PointPtr& p1 = base[i];
+        const PointPtr& p2 = base[i + 1];
+        if (!p1 || !p2)
+            continue;
+        const double dist = std::hypot(p2->east - p1->east, p2->north - p1->north);
+        if (!(dist > 1e-09))
+            continue;
+        double steps = std::floor(dist / step);
+        if (std::isfinite(steps) && steps >= 1.0 && steps * step / dist >= 1.0)
+            steps -= 1.0;  // the last step would reach the segment's end
+        count += steps;
+    }
+    return count;
+}
+
 std::optional<int> structural_line_index(const std::vector<StructuralLine>& lines,
                                          const StructuralLine& record) {
     const auto it = std::find(lines.begin(), lines.end(), record);
@@ -258,23 +276,31 @@ void StructLineTool::show_menu(const QPoint& pos) {
 void StructLineTool::finish_build() {
     DrawingWidget& c = canvas();
     const std::vector<PointPtr> picks = c.tools.struct_line_points;
+    QString refusal;
     if (picks.size() >= 2) {
         try {
             ProjectDocument& doc = c.document();
             const double d = parse_number_or(doc.properties.survey_scale, 1000.0);
             const double step = std::max(0.1, d / 500.0);
-            StructuralLine record;
-            record.base = picks;
-            record.generated =
-                densify_structural_line(picks, step, int(doc.structural_lines.size()) + 1);
-            execute_command(doc, std::make_shared<CreateSL>(doc, c, std::move(record)));
-            c.record_last_command(tr("Создать структурную линию", "Create structural line", "創建結構線"),
-                                  QStringLiteral("menu_surface_create_structural_line"));
+            if (!(structural_line_point_count(picks, step) <= kMaxStructuralLinePoints)) {
+                refusal = QString::fromUtf8(kTooManyLinePointsText);
+            } else {
+                StructuralLine record;
+                record.base = picks;
+                record.generated =
+                    densify_structural_line(picks, step, int(doc.structural_lines.size()) + 1);
+                execute_command(doc, std::make_shared<CreateSL>(doc, c, std::move(record)));
+                c.record_last_command(
+                    tr("Создать структурную линию", "Create structural line", "創建結構線"),
+                    QStringLiteral("menu_surface_create_structural_line"));
+            }
         } catch (const std::exception& e) {
             c.shell().show_critical(tr("Ошибка", "Error", "錯誤"), QString::fromUtf8(e.what()));
         }
     }
     c.stop_struct_line_mode();
+    if (!refusal.isEmpty())
+        c.shell().show_status(refusal);
 }
 
 void StructLineTool::paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) {

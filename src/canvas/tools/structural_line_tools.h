@@ -47,6 +47,16 @@ public:
 std::vector<PointPtr> densify_structural_line(const std::vector<PointPtr>& base, double step,
                                               int line_number);
 
+// How many points densify_structural_line would make, counted without making them
+// (infinite when a segment's length is).
+double structural_line_point_count(const std::vector<PointPtr>& base, double step);
+
+// At most this many densification points in one line: a long line at a large plan scale
+// would otherwise take all memory.
+inline constexpr double kMaxStructuralLinePoints = 200000.0;
+inline constexpr const char* kTooManyLinePointsText =
+    "Слишком много точек сгущения — структурная линия не создана.";
+
 // The place of the record in the list, found by its contents; no value when it is gone.
 std::optional<int> structural_line_index(const std::vector<StructuralLine>& lines,
                                          const StructuralLine& record);

@@ -5,6 +5,7 @@
 #include "canvas/tools/tool_fixture.h"
 #include "canvas/tools/tool_registry.h"
 
+#include <cmath>
 #include <set>
 
 namespace {
@@ -78,6 +79,66 @@ TEST(DensifyTest, SegmentsKeepTheirIndexAndNeverReachTheirEnd) {
     EXPECT_TRUE(densify_structural_line({a, make_point("n", 0, 1.9, 0)}, 2.0, 1).empty());
     expect_generated(densify_structural_line({a, make_point("n", 0, 0.25, 1)}, 0.1, 1),
                      {{"SL_1_0_1", 0, 0.1, 0.4}, {"SL_1_0_2", 0, 0.2, 0.8}});
+}
+
+TEST(DensifyTest, TheCountIsThePointsTheLineWouldTake) {
+    const PointPtr a = make_point("a", 0, 0, 0), b = make_point("b", 0, 4, 4), c = make_point("c", 3, 4, 7);
+    const struct {
+        std::vector<PointPtr> base;
+        double step;
+    } cases[] = {
+        {{a, a, b, c}, 2.0},
+        {{a, b}, 0.1},
+        {{a, c, a}, 0.3},
+        {{a, make_point("n", 0, 1.9, 0)}, 2.0},
+        {{a}, 2.0},
+    };
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.step);
+        EXPECT_EQ(structural_line_point_count(k.base, k.step),
+                  double(densify_structural_line(k.base, k.step, 1).size()));
+    }
+    const PointPtr huge = make_point("h", 0, 1e308, 0), minus = make_point("m", 0, -1e308, 0);
+    EXPECT_FALSE(std::isfinite(structural_line_point_count({minus, huge}, 2.0)));
+}
+
+// A line that would take more points than one line may have (a long line at a large plan
+// scale, or coordinates so far apart that the distance overflows) is refused with a
+// reason instead of filling the memory; the tool ends and nothing changes.
+TEST_F(StructLineTest, ALineOfTooManyPointsIsRefused) {
+    const struct {
+        const char* scale;
+        double north, east;  // the far end; the line starts at "A" (0, 0)
+        bool made;
+    } cases[] = {
+        {"1", 0, 19999.95, true},   // 199,999 points every 0.1 m
+        {"1", 0, 30000, false},     // 299,999
+        {"0", 30000, 0, false},
+        {"1000", 0, 1e7, false},    // 4,999,999 points every 2 m
+        {"1000", 1e308, -1e308, false},
+    };
+    const PointPtr a = add("A", 0, 0);
+    for (const auto& k : cases) {
+        SCOPED_TRACE(k.east);
+        doc().properties.survey_scale = QString::fromUtf8(k.scale);
+        const std::size_t lines = doc().structural_lines.size(), points = doc().points.size();
+        const std::size_t undo_steps = doc().undo_stack.size();
+        w().start_struct_line_mode();
+        w().tools.struct_line_points = {a, make_point("far", k.north, k.east, 0)};
+        right_click_answering(2);
+        EXPECT_FALSE(w().tools.struct_line_active);
+        EXPECT_TRUE(shell().boxes.empty());
+        if (k.made) {
+            EXPECT_EQ(doc().structural_lines.size(), lines + 1);
+            EXPECT_EQ(doc().points.size(), points + 199999);
+            EXPECT_EQ(shell().last_status(), QString());
+        } else {
+            EXPECT_EQ(doc().structural_lines.size(), lines);
+            EXPECT_EQ(doc().points.size(), points);
+            EXPECT_EQ(doc().undo_stack.size(), undo_steps);
+            EXPECT_EQ(shell().last_status(), QString::fromUtf8(kTooManyLinePointsText));
+        }
+    }
 }
 
 TEST_F(StructLineTest, TheScaleSetsTheStepAndACliffCountsForTheNumber) {
