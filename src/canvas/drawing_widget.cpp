@@ -4,6 +4,7 @@
 #include "canvas/tools/tool_registry.h"
 
 #include <QMouseEvent>
+#include <QResizeEvent>
 #include <algorithm>
 #include <cmath>
 
@@ -18,6 +19,7 @@ DrawingWidget::DrawingWidget(ProjectDocument& doc, ShellPort& shell, QWidget* pa
     setFocusPolicy(Qt::StrongFocus);
     setAccessibleName(QStringLiteral("Canvas"));
     mouse_position = QPointF(width() / 2.0, height() / 2.0);
+    centred_position_ = mouse_position;
     registry_ = std::make_unique<ToolRegistry>(*this);
     jobs_ = std::make_unique<JobRunner>();
 }
@@ -73,4 +75,12 @@ void DrawingWidget::update_cursor_coordinates(const QPoint& pos) {
     }
 }
 
-void DrawingWidget::resizeEvent(QResizeEvent* event) { QWidget::resizeEvent(event); }
+void DrawingWidget::resizeEvent(QResizeEvent* event) {
+    // The canvas is made at its minimum size and laid out afterwards: until the pointer
+    // has moved over it, the cross stays at the centre of the size it has now.
+    if (!pointer_moved_ && mouse_position == centred_position_) {
+        mouse_position = QPointF(width() / 2.0, height() / 2.0);
+        centred_position_ = mouse_position;
+    }
+    QWidget::resizeEvent(event);
+}

@@ -79,6 +79,7 @@ public:
     void zoom_out_view();
 
     int cross_cursor_size = 15;
+    // The centre of the canvas until the pointer first moves over it.
     QPointF mouse_position;
 
     // ==== painting (drawing_widget_paint.cpp) ==================================
@@ -331,6 +332,8 @@ private:
     AppContext ctx_;
     std::unique_ptr<ToolRegistry> registry_;
     std::unique_ptr<JobRunner> jobs_;
+    bool pointer_moved_ = false;  // a pointer move has set mouse_position
+    QPointF centred_position_;    // the centre mouse_position was last given
     std::optional<QSet<QString>> point_names_;
     std::uint64_t point_names_key_[4] = {};
     mutable std::optional<PointExtent> extent_cache_;

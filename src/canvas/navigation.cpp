@@ -63,6 +63,7 @@ void DrawingWidget::mouseMoveEvent(QMouseEvent* event) {
     } catch (...) {
     }
     const QPoint pos = event->pos();
+    pointer_moved_ = true;
     const ToolEvent e(*this, pos, Qt::NoButton, event->buttons(), event->modifiers());
     MoveResult result = MoveResult::NotHandled;
     for (const ToolDescriptor& d : tool_registry()) {

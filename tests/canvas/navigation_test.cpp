@@ -344,6 +344,20 @@ TEST_F(Nav, EnterAndLeaveSetThePointer) {
     EXPECT_EQ(w.cursor().shape(), Qt::BlankCursor);
 }
 
+// The drawn cross starts at the centre of the canvas as it is laid out, not of the size it
+// had when it was made, and stays where the pointer last was once the pointer has moved.
+TEST(NavCursor, TheCrossStartsAtTheCentreOfTheLaidOutCanvas) {
+    TempCwd cwd;
+    CanvasFixture f{800, 600};
+    DrawingWidget& w = f.w();
+    EXPECT_EQ(w.mouse_position, QPointF(400, 300));
+    w.resize(1600, 900);
+    EXPECT_EQ(w.mouse_position, QPointF(800, 450));
+    move(w, QPoint(120, 80));
+    w.resize(1000, 700);
+    EXPECT_EQ(w.mouse_position, QPointF(120, 80));
+}
+
 // ---- pointer moves, wheel and Escape in the tools that navigation serves -----------------
 
 TEST_F(Nav, DeleteRectangleCornerFollowsThePointerWithoutReadout) {
