@@ -1,10 +1,14 @@
 #pragma once
 
-// What the benchmark programs share: the peak resident memory and the clock.
+// What the benchmark programs share: the peak resident memory, the clock and the stream
+// of the JSON lines.
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
+
+#include <unistd.h>
 
 namespace bench {
 
@@ -28,5 +32,16 @@ inline double ms_since(std::chrono::steady_clock::time_point t) {
 }
 
 inline double seconds_since(std::chrono::steady_clock::time_point t) { return ms_since(t) / 1000.0; }
+
+// The stream for the JSON lines: standard output as it was, while whatever the program
+// itself prints there from now on goes to standard error.
+inline FILE* json_stream() {
+    std::fflush(stdout);
+    FILE* json = fdopen(dup(fileno(stdout)), "w");
+    if (!json)
+        return stdout;
+    dup2(fileno(stderr), fileno(stdout));
+    return json;
+}
 
 }  // namespace bench

@@ -13,14 +13,13 @@
 #include "canvas/tools/edge_flip_tool.h"
 #include "canvas/tools/edge_pick.h"
 #include "canvas/tools/tool_registry.h"
+#include "bench_support.h"
 #include "synthetic_survey.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QMouseEvent>
 #include <QTemporaryDir>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -78,12 +77,6 @@ private:
     }
 };
 
-double peak_rss_mb() {
-    struct rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_maxrss) / 1024.0;
-}
-
 double median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
     return v.empty() ? 0.0 : v[v.size() / 2];
@@ -140,12 +133,7 @@ int main(int argc, char** argv) {
     }
 
     // The build's own lines go to standard error; standard output carries the JSON line.
-    std::fflush(stdout);
-    FILE* json = fdopen(dup(fileno(stdout)), "w");
-    if (!json)
-        json = stdout;
-    else
-        dup2(fileno(stderr), fileno(stdout));
+    FILE* json = bench::json_stream();
 
     QTemporaryDir folder;  // the project must count as open; the debug log goes there
     QDir::setCurrent(folder.path());
@@ -237,7 +225,7 @@ int main(int argc, char** argv) {
                  double(index->bytes()) / (1024.0 * 1024.0),
                  presses, picked, index_ms, first_press_ms, median(times),
                  times.empty() ? 0.0 : *std::max_element(times.begin(), times.end()), flip_ms, undo_ms,
-                 peak_rss_mb());
+                 bench::peak_rss_mb());
     std::fflush(json);
     return 0;
 }

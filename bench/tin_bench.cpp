@@ -23,6 +23,7 @@
 #include "core/models/project_document.h"
 #include "actions/surface_handlers.h"
 #include "exchange/point_readers.h"
+#include "bench_support.h"
 #include "synthetic_survey.h"
 
 #include <QCoreApplication>
@@ -251,12 +252,7 @@ int main(int argc, char** argv) {
 
     // The build's own diagnostic lines go to standard error, so that standard output
     // carries only the JSON lines.
-    std::fflush(stdout);
-    FILE* json = fdopen(dup(fileno(stdout)), "w");
-    if (!json)
-        json = stdout;
-    else
-        dup2(fileno(stderr), fileno(stdout));
+    FILE* json = bench::json_stream();
 
     QTemporaryDir folder;  // the project must count as open; nothing is written there
     ProjectDocument doc;
