@@ -99,6 +99,8 @@ void collect_raster_strokes(const ContourPath* first, const ContourPath* last, c
     const QRectF hit = QRectF(area).adjusted(-2.0, -2.0, 2.0, 2.0);
     QPolygonF screen;
     QPointF cuts[64];
+    std::vector<int> rows;  // the cell row of each thin segment, as they come
+    out.thin.clear();
     std::size_t n = 0;
     for (const ContourPath* c = first; c != last; ++c) {
         if (token && (++n & 31) == 0 && token->cancelled())
@@ -116,11 +118,8 @@ void collect_raster_strokes(const ContourPath* first, const ContourPath* last, c
                     const QPointF to = j < k ? cuts[j] : screen[i + 1];
                     const QLineF line(from, to);
                     if (meets(segment_box(line), hit)) {
-                        const std::size_t row =
-                            std::size_t(RasterStrokes::row_of(std::min(from.y(), to.y())));
-                        if (out.thin_rows.size() <= row)
-                            out.thin_rows.resize(row + 1);
-                        out.thin_rows[row].push_back(line);
+                        out.thin.push_back(line);
+                        rows.push_back(RasterStrokes::row_of(std::min(from.y(), to.y())));
                     }
                     from = to;
                 }
@@ -132,6 +131,24 @@ void collect_raster_strokes(const ContourPath* first, const ContourPath* last, c
         piece.line = screen;
         out.thick.push_back(std::move(piece));
     }
+    out.sort_thin_by_rows(rows);
+}
+
+void RasterStrokes::sort_thin_by_rows(const std::vector<int>& rows) {
+    // A counting sort: few allocations, however many segments.
+    int top = 0;
+    for (int r : rows)
+        top = std::max(top, r);
+    row_start.assign(std::size_t(top) + 2, 0);
+    for (int r : rows)
+        ++row_start[std::size_t(r) + 1];
+    for (std::size_t r = 1; r < row_start.size(); ++r)
+        row_start[r] += row_start[r - 1];
+    std::vector<std::size_t> next(row_start.begin(), row_start.end() - 1);
+    std::vector<QLineF> sorted(thin.size());
+    for (std::size_t i = 0; i < thin.size(); ++i)
+        sorted[next[std::size_t(rows[i])]++] = thin[i];
+    thin = std::move(sorted);
 }
 
 void draw_raster_strokes(QPainter& painter, const std::vector<const RasterStrokes*>& sets,
@@ -147,9 +164,12 @@ void draw_raster_strokes(QPainter& painter, const std::vector<const RasterStroke
     const std::size_t last_row = std::size_t(RasterStrokes::row_of(hit.bottom()) + 1);
     painter.setPen(raster_pen(QColor(160, 100, 40), 1));
     for (const RasterStrokes* set : sets)
-        for (std::size_t r = first_row; r <= last_row && r < set->thin_rows.size(); ++r)
-            if (!set->thin_rows[r].empty())
-                painter.drawLines(set->thin_rows[r].data(), int(set->thin_rows[r].size()));
+        if (set->row_start.size() >= 2) {
+            const std::size_t lo = set->row_start[std::min(first_row, set->row_start.size() - 1)];
+            const std::size_t hi = set->row_start[std::min(last_row + 1, set->row_start.size() - 1)];
+            if (hi > lo)
+                painter.drawLines(set->thin.data() + lo, int(hi - lo));
+        }
     // Index contours over the others. A 2 px pen fills the outline of its stroke, and a
     // vertex's join depends on its two segments only: the runs of segments that meet
     // the area give the pixels of the whole polyline there.

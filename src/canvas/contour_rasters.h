@@ -46,10 +46,14 @@ struct RasterStrokes {
         QPolygonF line;
         QRectF box;
     };
-    // The thin segments by the row of cells they lie in (row 0: above the widget).
-    std::vector<std::vector<QLineF>> thin_rows;
+    // The thin segments ordered by the row of cells they lie in (row 0: above the
+    // widget); those of row r are [row_start[r], row_start[r + 1]).
+    std::vector<QLineF> thin;
+    std::vector<std::size_t> row_start;
     std::vector<Piece> thick;
     static int row_of(double y) { return std::max(0, int(std::floor(y / kRasterCell)) + 1); }
+    // Orders the segments collected so far by their rows (rows[i]: the row of thin[i]).
+    void sort_thin_by_rows(const std::vector<int>& rows);
 };
 
 // Flattens the contours in [first, last) whose bounds, mapped to pixels and widened by
