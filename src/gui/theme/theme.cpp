@@ -61,11 +61,26 @@ const char kLightBoxes[] =
     "{ background-color: #E1E1E1; color: #000000; border: 1px solid #CCCCCC; padding: 6px 12px; "
     "border-radius: 3px; }\n"
     "QMessageBox QPushButton:hover, QInputDialog QPushButton:hover, "
-    "NumberInputDialog QPushButton:hover { background-color: #D1D1D1; }\n";
+    "NumberInputDialog QPushButton:hover { background-color: #D1D1D1; }\n"
+    // A spin box with its own border loses the style's arrow buttons: these rules draw them.
+    "QInputDialog QAbstractSpinBox::up-button, QInputDialog QAbstractSpinBox::down-button, "
+    "NumberInputDialog QAbstractSpinBox::up-button, NumberInputDialog QAbstractSpinBox::down-button "
+    "{ subcontrol-origin: border; width: 16px; border-left: 1px solid #CCCCCC; "
+    "background-color: #E1E1E1; }\n"
+    "QInputDialog QAbstractSpinBox::up-button, NumberInputDialog QAbstractSpinBox::up-button "
+    "{ subcontrol-position: top right; }\n"
+    "QInputDialog QAbstractSpinBox::down-button, NumberInputDialog QAbstractSpinBox::down-button "
+    "{ subcontrol-position: bottom right; border-top: 1px solid #CCCCCC; }\n"
+    "QInputDialog QAbstractSpinBox::up-arrow, NumberInputDialog QAbstractSpinBox::up-arrow "
+    "{ image: url(:/theme/arrows/arrow_up_on_light.svg); width: 8px; height: 5px; }\n"
+    "QInputDialog QAbstractSpinBox::down-arrow, NumberInputDialog QAbstractSpinBox::down-arrow "
+    "{ image: url(:/theme/arrows/arrow_down_on_light.svg); width: 8px; height: 5px; }\n";
 
 }  // namespace
 
 QString window_style_sheet(bool dark) {
+    static const bool resources = load_theme_resources();
+    (void)resources;
     const Colors& c = colors(dark);
     QString sheet =
         QStringLiteral(

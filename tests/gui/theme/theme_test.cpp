@@ -1,13 +1,16 @@
 // The themes' style sheets: every image they name is there, and the dialogs' spin boxes
-// draw their arrow buttons in both themes.
+// draw their arrow buttons in both themes (also the light input dialogs of the dark theme).
 #include "gui/theme/theme.h"
+#include "gui/dialogs/shell_dialogs.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QDialog>
+#include <QDoubleSpinBox>
 #include <QFile>
 #include <QImage>
+#include <QMainWindow>
 #include <QRegularExpression>
 #include <QSpinBox>
 #include <QVBoxLayout>
@@ -23,7 +26,9 @@ TEST(Theme, EveryImageOfTheStyleSheetsExists) {
             EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
             EXPECT_FALSE(QImage(file).isNull()) << file.toStdString();
         }
-        EXPECT_EQ(images, 3) << dark;  // up, down and the combo box's arrow
+        // Up, down and the combo box's arrow; in the dark theme also the up and down arrows
+        // of the light input dialogs.
+        EXPECT_EQ(images, dark ? 5 : 3) << dark;
     }
 }
 
@@ -50,6 +55,36 @@ TEST(Theme, SpinBoxArrowsAreDrawn) {
                 arrow_pixels += qAbs(c.lightness() - arrow.lightness()) < 40;
             }
         EXPECT_GE(arrow_pixels, 6) << dark;
+        dialog.hide();
+    }
+}
+
+// The number input (the point-height dialog) stays light in the dark theme and keeps its
+// arrow buttons, with and without the dialog's own style sheet.
+TEST(Theme, NumberInputArrowsAreDrawnInTheDarkTheme) {
+    for (const char* own : {"", "QDoubleSpinBox { color: #000000; background-color: #FFFFFF; }"}) {
+        SCOPED_TRACE(own);
+        QMainWindow window;
+        window.setStyleSheet(theme::window_style_sheet(true));
+        NumberRequest request;
+        request.title = QStringLiteral("h");
+        request.label = QStringLiteral("h");
+        request.value = 110.567;
+        request.minimum = -10000.0;
+        request.maximum = 10000.0;
+        request.decimals = 3;
+        request.style_sheet = QString::fromUtf8(own);
+        NumberInputDialog dialog(request, &window);
+        dialog.resize(300, 120);
+        dialog.show();
+        QApplication::processEvents();
+        QDoubleSpinBox* spin = dialog.field();
+        const QImage image = spin->grab().toImage();
+        int arrow_pixels = 0;
+        for (int y = 1; y < image.height() / 2; ++y)
+            for (int x = image.width() - 16; x < image.width() - 1; ++x)
+                arrow_pixels += QColor(image.pixel(x, y)).lightness() < 60;
+        EXPECT_GE(arrow_pixels, 6);
         dialog.hide();
     }
 }
