@@ -427,6 +427,7 @@ void MainWindow::build_status_bar() {
     project_label_ = new QLabel(QStringLiteral("Название проекта"), this);
     project_label_->setObjectName(QStringLiteral("project_label"));
     project_label_->setAlignment(Qt::AlignCenter);
+    project_label_->setTextFormat(Qt::PlainText);  // the name comes from the user or a file
     bar->addWidget(nord_label_);
     bar->addWidget(east_label_);
     bar->addWidget(project_label_, 2);

@@ -561,6 +561,18 @@ TEST_F(WindowTest, StatusBarCoordinates) {
     EXPECT_EQ(w->project_label()->text(), QString("Карьер"));
 }
 
+// A project name comes from the user or from a project file: markup in it is shown as
+// typed, never rendered (an <img> would load a local file).
+TEST_F(WindowTest, TheProjectLabelShowsMarkupAsText) {
+    build();
+    const QString name = QStringLiteral("<b>Карьер</b><img src=\"x.png\">");
+    w->set_project_label(name);
+    QLabel* label = w->project_label();
+    EXPECT_EQ(label->text(), name);
+    EXPECT_EQ(label->textFormat(), Qt::PlainText);
+    EXPECT_GE(label->sizeHint().width(), QFontMetrics(label->font()).horizontalAdvance(name));
+}
+
 // ---- handlers ------------------------------------------------------------------------------------
 
 TEST_F(WindowTest, ExportEntryWritesTheChosenFormat) {
