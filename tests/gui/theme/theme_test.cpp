@@ -66,14 +66,8 @@ TEST(Theme, NumberInputArrowsAreDrawnInTheDarkTheme) {
         SCOPED_TRACE(own);
         QMainWindow window;
         window.setStyleSheet(theme::window_style_sheet(true));
-        NumberRequest request;
-        request.title = QStringLiteral("h");
-        request.label = QStringLiteral("h");
-        request.value = 110.567;
-        request.minimum = -10000.0;
-        request.maximum = 10000.0;
-        request.decimals = 3;
-        request.style_sheet = QString::fromUtf8(own);
+        const NumberRequest request{QStringLiteral("h"), QStringLiteral("h"), 110.567, -10000.0,
+                                    10000.0, 3, QString::fromUtf8(own)};
         NumberInputDialog dialog(request, &window);
         dialog.resize(300, 120);
         dialog.show();
