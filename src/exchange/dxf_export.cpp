@@ -124,161 +124,226 @@ const Point* first_point(const std::vector<PointPtr>& points) {
     return nullptr;
 }
 
+// The plan's groups in the drawing's order, each cut into pieces of model space.
 class SceneWriter {
 public:
-    SceneWriter(const ProjectDocument& doc, DxfWriter& w)
-        : doc_(doc), w_(w), t_(dxf_text_factor(doc.properties.survey_scale)),
-          k_(symbol_scale_factor(doc.properties.survey_scale)), h_(1.6 * t_) {}
+    SceneWriter(const ProjectDocument& doc, DxfWriter& w, const ParallelWrite& parallel)
+        : doc_(doc), t_(dxf_text_factor(doc.properties.survey_scale)),
+          k_(symbol_scale_factor(doc.properties.survey_scale)), h_(1.6 * t_), pieces_(w, parallel) {}
 
     DxfSceneStats write() {
-        w_.begin();
         boundaries();
         tin_faces();
         contours();
         structural_lines();
-        DxfSceneStats stats;
-        stats.refused_pattern_areas = write_dxf_symbols(w_, doc_, k_);
+        write_dxf_symbols(pieces_, doc_, k_);
         grid();
         survey_points();
-        w_.finish();
-        stats.entities = w_.entity_count();
-        return stats;
+        return pieces_.finish();
     }
 
 private:
-    std::string text_value(const QString& s) const { return dxf_string_value(s, w_.version()); }
+    static std::string text_value(const DxfEntityPiece& out, const QString& s) {
+        return dxf_string_value(s, out.version());
+    }
 
+    // Each group's jobs write its records through `this`.
     void boundaries() {
-        const DxfProps p = DxfProps::on(kLayerBoundary, 1, kDxfThinLineweight);
-        for (const SurfaceBoundary& ring : doc_.completed_contours) {
-            const std::vector<QPointF> v = dxf_plan_vertices(ring);
-            const Point* first = first_point(ring);
-            w_.lwpolyline(p, v.data(), v.size(), first ? first->height : 0.0, true);
-        }
+        const auto& rings = doc_.completed_contours;
+        pieces_.add_ranges(rings.size(), [&](std::size_t i) { return 2 * rings[i].size() + 8; },
+                           [this](DxfScenePiece& out, std::size_t i) {
+                               boundary(out.entities, doc_.completed_contours[i]);
+                           });
     }
 
     void tin_faces() {
-        const DxfProps p = DxfProps::on(kLayerTinSurface, 8);
-        for (const TinTriangle& tri : doc_.tin_triangles) {
-            if (!tri[0] || !tri[1] || !tri[2])
-                continue;
-            const DxfVec3 a{tri[0]->east, tri[0]->north, tri[0]->height};
-            const DxfVec3 b{tri[1]->east, tri[1]->north, tri[1]->height};
-            const DxfVec3 c{tri[2]->east, tri[2]->north, tri[2]->height};
-            w_.face3d(p, a, b, c, c);
-        }
+        pieces_.add_ranges(doc_.tin_triangles.size(), [](std::size_t) { return 12; },
+                           [this](DxfScenePiece& out, std::size_t i) {
+                               tin_face(out.entities, doc_.tin_triangles[i]);
+                           });
     }
 
     void contours() {
-        const DxfProps thin = DxfProps::on(kLayerContourLine, 33, 25);
-        const DxfProps index = DxfProps::on(kLayerIndexContours, 33, 40);
-        for (const ElevationContour& contour : doc_.elevation_contours)
-            for (const Polyline& line : contour.polylines) {
-                const Polyline smooth = contour_smoothing::_smooth_contour_polyline(line, 2);
-                w_.lwpolyline(contour.thick ? index : thin, smooth.data(), smooth.size(),
-                              contour.elevation, false);
-            }
+        for (const ElevationContour& contour : doc_.elevation_contours) {
+            const ElevationContour* level = &contour;
+            // Smoothing doubles the vertices twice.
+            pieces_.add_ranges(level->polylines.size(),
+                               [level](std::size_t i) { return 8 * level->polylines[i].size() + 8; },
+                               [level](DxfScenePiece& out, std::size_t i) {
+                                   contour_line(out.entities, *level, level->polylines[i]);
+                               });
+        }
     }
 
     void structural_lines() {
+        const auto& records = doc_.structural_lines;
+        pieces_.add_ranges(records.size(),
+                           [&](std::size_t i) {
+                               return 2 * records[i].base.size() + 12 * records[i].generated.size() + 1;
+                           },
+                           [this](DxfScenePiece& out, std::size_t i) {
+                               structural_line(out.entities, doc_.structural_lines[i]);
+                           });
+    }
+
+    void grid() {
+        pieces_.add_ranges(doc_.grid_nodes.size(), [](std::size_t) { return 12; },
+                           [this](DxfScenePiece& out, std::size_t i) {
+                               grid_cross(out.entities, doc_.grid_nodes[i]);
+                           });
+    }
+
+    void survey_points() {
+        for (const StructuralLine& record : doc_.structural_lines)
+            for (const PointPtr& g : record.generated)
+                if (g)
+                    generated_.insert(g->name);
+        pieces_.add_ranges(doc_.points.size(), [](std::size_t) { return 10; },
+                           [this](DxfScenePiece& out, std::size_t i) {
+                               survey_point(out.entities, doc_.points[i]);
+                           });
+    }
+
+    // ---- one record each
+
+    static void boundary(DxfEntityPiece& out, const SurfaceBoundary& ring) {
+        const DxfProps p = DxfProps::on(kLayerBoundary, 1, kDxfThinLineweight);
+        const std::vector<QPointF> v = dxf_plan_vertices(ring);
+        const Point* first = first_point(ring);
+        out.lwpolyline(p, v.data(), v.size(), first ? first->height : 0.0, true);
+    }
+
+    static void tin_face(DxfEntityPiece& out, const TinTriangle& tri) {
+        if (!tri[0] || !tri[1] || !tri[2])
+            return;
+        const DxfProps p = DxfProps::on(kLayerTinSurface, 8);
+        const DxfVec3 a{tri[0]->east, tri[0]->north, tri[0]->height};
+        const DxfVec3 b{tri[1]->east, tri[1]->north, tri[1]->height};
+        const DxfVec3 c{tri[2]->east, tri[2]->north, tri[2]->height};
+        out.face3d(p, a, b, c, c);
+    }
+
+    static void contour_line(DxfEntityPiece& out, const ElevationContour& contour, const Polyline& line) {
+        const DxfProps thin = DxfProps::on(kLayerContourLine, 33, 25);
+        const DxfProps index = DxfProps::on(kLayerIndexContours, 33, 40);
+        const Polyline smooth = contour_smoothing::_smooth_contour_polyline(line, 2);
+        out.lwpolyline(contour.thick ? index : thin, smooth.data(), smooth.size(), contour.elevation, false);
+    }
+
+    void structural_line(DxfEntityPiece& out, const StructuralLine& record) const {
+        if (record.is_cliff())
+            return;
         const DxfProps line = DxfProps::on(kLayerStructuralLine);
         const DxfProps point = DxfProps::on(kLayerStructuralLinePoint);
         const DxfProps height = DxfProps::on(kLayerStructuralLinePointHight);
         const DxfProps name = DxfProps::on(kLayerStructuralLinePointNum);
-        for (const StructuralLine& record : doc_.structural_lines) {
-            if (record.is_cliff())
+        if (record.base.size() >= 2) {
+            const std::vector<QPointF> v = dxf_plan_vertices(record.base);
+            const Point* first = first_point(record.base);
+            out.lwpolyline(line, v.data(), v.size(), first ? first->height : 0.0, false);
+        }
+        for (const PointPtr& g : record.generated) {
+            if (!g)
                 continue;
-            if (record.base.size() >= 2) {
-                const std::vector<QPointF> v = dxf_plan_vertices(record.base);
-                const Point* first = first_point(record.base);
-                w_.lwpolyline(line, v.data(), v.size(), first ? first->height : 0.0, false);
-            }
-            for (const PointPtr& g : record.generated) {
-                if (!g)
-                    continue;
-                w_.point(point, {g->east, g->north, g->height});
-                DxfText label;
-                label.height = h_;
-                label.at = {g->east + h_, g->north - h_, g->height};
-                label.value = format_fixed(g->height, 2);
-                w_.text(height, label);
-                label.at = {g->east + h_, g->north + h_, g->height};
-                label.value = text_value(g->name);
-                if (!label.value.empty())
-                    w_.text(name, label);
-            }
+            out.point(point, {g->east, g->north, g->height});
+            DxfText label;
+            label.height = h_;
+            label.at = {g->east + h_, g->north - h_, g->height};
+            label.value = format_fixed(g->height, 2);
+            out.text(height, label);
+            label.at = {g->east + h_, g->north + h_, g->height};
+            label.value = text_value(out, g->name);
+            if (!label.value.empty())
+                out.text(name, label);
         }
     }
 
-    void grid() {
+    void grid_cross(DxfEntityPiece& out, const GridNode& node) const {
         const DxfProps p = DxfProps::on(kLayerGrid, 3);
         const double half = 3.0 * k_;
-        for (const GridNode& node : doc_.grid_nodes) {
-            const double e = node.east, n = node.north;
-            if (!std::isfinite(e - half) || !std::isfinite(e + half) || !std::isfinite(n - half) ||
-                !std::isfinite(n + half))
-                continue;
-            w_.line(p, {e - half, n, 0.0}, {e + half, n, 0.0});
-            w_.line(p, {e, n - half, 0.0}, {e, n + half, 0.0});
-        }
+        const double e = node.east, n = node.north;
+        if (!std::isfinite(e - half) || !std::isfinite(e + half) || !std::isfinite(n - half) ||
+            !std::isfinite(n + half))
+            return;
+        out.line(p, {e - half, n, 0.0}, {e + half, n, 0.0});
+        out.line(p, {e, n - half, 0.0}, {e, n + half, 0.0});
     }
 
-    void survey_points() {
-        QSet<QString> generated;
-        for (const StructuralLine& record : doc_.structural_lines)
-            for (const PointPtr& g : record.generated)
-                if (g)
-                    generated.insert(g->name);
-
+    void survey_point(DxfEntityPiece& out, const PointPtr& p) const {
+        if (!p || (!generated_.isEmpty() && generated_.contains(p->name)))
+            return;
         const DxfProps point = DxfProps::on(kLayerElevationPoints);
         const DxfProps name = DxfProps::on(kLayerElevationPointsNum);
         const DxfProps height = DxfProps::on(kLayerElevationPointsHight);
         const DxfProps annotation = DxfProps::on(kLayerElevationPointsTxt);
+        out.point(point, {p->east, p->north, p->height});
 
         DxfText label;
         label.height = h_;
         label.mirvel_style = true;
-        for (const PointPtr& p : doc_.points) {
-            if (!p || (!generated.isEmpty() && generated.contains(p->name)))
-                continue;
-            w_.point(point, {p->east, p->north, p->height});
+        label.value = text_value(out, p->name);
+        if (!label.value.empty()) {
+            label.at = {p->east - t_, p->north, 0.0};
+            label.align_right = true;
+            out.text(name, label);
+            label.align_right = false;
+        }
 
-            label.value = text_value(p->name);
-            if (!label.value.empty()) {
-                label.at = {p->east - t_, p->north, 0.0};
-                label.align_right = true;
-                w_.text(name, label);
-                label.align_right = false;
-            }
+        label.at = {p->east + t_, p->north + 0.5 * t_, 0.0};
+        label.value = format_fixed(p->height, 2);
+        out.text(height, label);
 
-            label.at = {p->east + t_, p->north + 0.5 * t_, 0.0};
-            label.value = format_fixed(p->height, 2);
-            w_.text(height, label);
-
-            if (!p->annotation.isEmpty()) {
-                label.value = text_value(p->annotation);
-                label.at = {p->east + t_, p->north - t_, 0.0};
-                w_.text(annotation, label);
-            }
+        if (!p->annotation.isEmpty()) {
+            label.value = text_value(out, p->annotation);
+            label.at = {p->east + t_, p->north - t_, 0.0};
+            out.text(annotation, label);
         }
     }
 
     const ProjectDocument& doc_;
-    DxfWriter& w_;
     const double t_;  // text factor
     const double k_;  // symbol factor
     const double h_;  // label height
+    QSet<QString> generated_;  // the names of the structural lines' points
+    DxfScenePieces pieces_;    // last: its jobs end before the rest goes
 };
 
 }  // namespace
 
-DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version) {
+DxfScenePieces::DxfScenePieces(DxfWriter& w, const ParallelWrite& parallel)
+    : w_(w), parallel_(parallel), pipeline_(parallel, [this](DxfScenePiece& piece) {
+          w_.append(piece.entities);
+          refused_ += piece.refused_pattern_areas;
+      }) {
+    w_.begin();
+}
+
+void DxfScenePieces::add(Job job) {
+    const DxfEntityContext* context = &w_.entity_context();
+    pipeline_.submit([context, job = std::move(job)] {
+        DxfScenePiece piece{DxfEntityPiece(*context)};
+        job(piece);
+        return piece;
+    });
+}
+
+DxfSceneStats DxfScenePieces::finish() {
+    pipeline_.finish();
+    w_.finish();
+    DxfSceneStats stats;
+    stats.refused_pattern_areas = refused_;
+    stats.entities = w_.entity_count();
+    return stats;
+}
+
+DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version,
+                              const ParallelWrite& parallel) {
     DxfWriter writer(out, drawing_setup(doc, version));
-    return SceneWriter(doc, writer).write();
+    return SceneWriter(doc, writer, parallel).write();
 }
 
 DxfExportResult export_scene_to_dxf(const ProjectDocument& doc, const QString& path,
-                                    DxfVersion version) {
+                                    DxfVersion version, const ParallelWrite& parallel) {
     DxfExportResult result;
     const QFileInfo target(path);
     const QFileInfo folder(target.absolutePath());
@@ -298,7 +363,7 @@ DxfExportResult export_scene_to_dxf(const ProjectDocument& doc, const QString& p
         return result;
     }
     try {
-        const DxfSceneStats stats = write_scene_dxf(doc, file, version);
+        const DxfSceneStats stats = write_scene_dxf(doc, file, version, parallel);
         result.refused_pattern_areas = stats.refused_pattern_areas;
         result.entities = stats.entities;
     } catch (const std::exception& e) {

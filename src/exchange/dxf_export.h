@@ -1,11 +1,13 @@
 #pragma once
 
 #include "core/models/project_document.h"
+#include "core/support/ordered_pipeline.h"
 #include "exchange/dxf_writer.h"
 
 #include <QIODevice>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -59,7 +61,7 @@ struct DxfExportResult {
 // temporary file that replaces `path` only when everything was written: a failed export
 // leaves no partial file and keeps an existing one.
 DxfExportResult export_scene_to_dxf(const ProjectDocument& doc, const QString& path,
-                                    DxfVersion version);
+                                    DxfVersion version, const ParallelWrite& parallel = {});
 
 // What write_scene_dxf reports besides the bytes.
 struct DxfSceneStats {
@@ -69,4 +71,45 @@ struct DxfSceneStats {
 
 // The same drawing streamed to any seekable device. Throws DxfWriteError (or what the
 // geometry throws) on failure.
-DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version);
+DxfSceneStats write_scene_dxf(const ProjectDocument& doc, QIODevice& out, DxfVersion version,
+                              const ParallelWrite& parallel = {});
+
+// A piece of model space and what its job noted.
+struct DxfScenePiece {
+    DxfEntityPiece entities;
+    int refused_pattern_areas = 0;
+};
+
+// The model space of a drawing in the making: each job writes a piece of entities, on a
+// worker thread, and the pieces go into the drawing in the order of their jobs. A job
+// runs after add() returns: it must own, or only point to the document and to what
+// outlives finish(). Begins the drawing.
+class DxfScenePieces {
+public:
+    using Job = std::function<void(DxfScenePiece&)>;
+
+    DxfScenePieces(DxfWriter& w, const ParallelWrite& parallel);
+
+    void add(Job job);
+    // Jobs over the indices [0, n) of a list, cut where their weights (about the numbers
+    // they write) reach the piece weight; write(piece, i) writes record i.
+    template <class Weight, class Write>
+    void add_ranges(std::size_t n, Weight&& weight, const Write& write) {
+        split_by_weight(n, parallel_.piece_weight, weight, [&](std::size_t begin, std::size_t end) {
+            add([write, begin, end](DxfScenePiece& piece) {
+                for (std::size_t i = begin; i < end; ++i)
+                    write(piece, i);
+            });
+        });
+    }
+    // Waits for every piece and finishes the drawing.
+    DxfSceneStats finish();
+
+    DxfVersion version() const { return w_.version(); }
+
+private:
+    DxfWriter& w_;
+    const ParallelWrite parallel_;
+    int refused_ = 0;
+    OrderedPipeline<DxfScenePiece> pipeline_;
+};

@@ -36,12 +36,12 @@ const HachureLayout kHachureLayouts[] = {
     {HachureSymbolKind::FortifiedSlope, kLayerSlope, 7, true, true},
 };
 
-void write_strokes(DxfWriter& w, const DxfProps& p, const LineSymbol& symbol) {
+void write_strokes(DxfEntityPiece& w, const DxfProps& p, const LineSymbol& symbol) {
     for (const Stroke& s : symbol.strokes)
         w.line(p, {s[0], s[1], 0.0}, {s[2], s[3], 0.0});
 }
 
-void write_hachure(DxfWriter& w, const HachureLayout& kind, const LineSymbol& symbol, double k) {
+void write_hachure(DxfEntityPiece& w, const HachureLayout& kind, const LineSymbol& symbol, double k) {
     const std::vector<QPointF> upper = dxf_plan_vertices(symbol.upper);
     const std::vector<QPointF> lower = dxf_plan_vertices(symbol.lower);
 
@@ -75,7 +75,7 @@ void write_hachure(DxfWriter& w, const HachureLayout& kind, const LineSymbol& sy
 
 // The stone pieces of one area: each piece as a fan of SOLIDs and as a path of the area's
 // stone HATCH, which is written when it holds its most paths and at the end of the area.
-void write_stones(DxfWriter& w, const DxfProps& p, const AreaPattern& pattern,
+void write_stones(DxfEntityPiece& w, const DxfProps& p, const AreaPattern& pattern,
                   const std::vector<PlanPosition>& outline) {
     StonePieceCutter cutter(outline);
     std::vector<std::vector<QPointF>> pieces, paths;
@@ -96,7 +96,7 @@ void write_stones(DxfWriter& w, const DxfProps& p, const AreaPattern& pattern,
 }
 
 // A filled pattern circle: a solid HATCH over its 32-gon.
-void write_disc(DxfWriter& w, const DxfProps& p, const PatternCircle& c) {
+void write_disc(DxfEntityPiece& w, const DxfProps& p, const PatternCircle& c) {
     std::vector<QPointF> ring;
     ring.reserve(kDiscVertices);
     for (int j = 0; j < kDiscVertices; ++j) {
@@ -107,7 +107,7 @@ void write_disc(DxfWriter& w, const DxfProps& p, const PatternCircle& c) {
 }
 
 // The pattern of one area; false when the symbols module refused it.
-bool write_area_pattern(DxfWriter& w, AreaSymbolKind kind, int layer, const std::vector<PlanPosition>& outline,
+bool write_area_pattern(DxfEntityPiece& w, AreaSymbolKind kind, int layer, const std::vector<PlanPosition>& outline,
                         double k) {
     const AreaPattern pattern = build_area_pattern(kind, PatternSink::Dxf, outline, k);
     if (pattern.refused())
@@ -132,35 +132,54 @@ bool write_area_pattern(DxfWriter& w, AreaSymbolKind kind, int layer, const std:
     return true;
 }
 
+// An area's outline and pattern; false when the pattern was refused.
+bool write_area(DxfEntityPiece& w, AreaSymbolKind kind, const AreaSymbol& area, double k) {
+    DxfProps outline = DxfProps::on(kind == AreaSymbolKind::Stone ? kLayerStones : kLayerVegetation, 7,
+                                    kDxfThinLineweight);
+    outline.dashed = true;
+    outline.linetype_scale = kDashedScale;
+    const std::vector<QPointF> ring = dxf_plan_vertices(area.contour);
+    if (ring.size() < 3)
+        return true;
+    w.lwpolyline(outline, ring.data(), ring.size(), 0.0, true);
+    std::vector<PlanPosition> positions;
+    positions.reserve(ring.size());
+    for (const QPointF& v : ring)
+        positions.push_back({v.x(), v.y()});
+    return write_area_pattern(w, kind, outline.layer, positions, k);
+}
+
+// About the numbers a line symbol writes.
+std::size_t symbol_weight(const LineSymbol& s) {
+    return 4 * (s.upper.size() + s.lower.size()) + 6 * s.strokes.size() + 3 * s.circles.size() + 8;
+}
+
 }  // namespace
 
-int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k) {
-    int refused = 0;
-    for (AreaSymbolKind kind : kDxfAreaOrder) {
-        DxfProps outline = DxfProps::on(kind == AreaSymbolKind::Stone ? kLayerStones : kLayerVegetation,
-                                        7, kDxfThinLineweight);
-        outline.dashed = true;
-        outline.linetype_scale = kDashedScale;
+void write_dxf_symbols(DxfScenePieces& pieces, const ProjectDocument& doc, double k) {
+    // One job per area, for its pattern may be large.
+    for (AreaSymbolKind kind : kDxfAreaOrder)
         for (const AreaSymbol& area : area_list(doc, kind)) {
-            const std::vector<QPointF> ring = dxf_plan_vertices(area.contour);
-            if (ring.size() < 3)
-                continue;
-            w.lwpolyline(outline, ring.data(), ring.size(), 0.0, true);
-            std::vector<PlanPosition> positions;
-            positions.reserve(ring.size());
-            for (const QPointF& v : ring)
-                positions.push_back({v.x(), v.y()});
-            if (!write_area_pattern(w, kind, outline.layer, positions, k))
-                ++refused;
+            const AreaSymbol* record = &area;
+            pieces.add([kind, record, k](DxfScenePiece& out) {
+                if (!write_area(out.entities, kind, *record, k))
+                    ++out.refused_pattern_areas;
+            });
         }
+
+    for (const HachureLayout& layout : kHachureLayouts) {
+        const HachureLayout* kind = &layout;
+        const Collection<LineSymbol>* list = &hachure_list(doc, layout.kind);
+        pieces.add_ranges(list->size(), [list](std::size_t i) { return symbol_weight((*list)[i]); },
+                          [kind, list, k](DxfScenePiece& out, std::size_t i) {
+                              write_hachure(out.entities, *kind, (*list)[i], k);
+                          });
     }
 
-    for (const HachureLayout& layout : kHachureLayouts)
-        for (const LineSymbol& symbol : hachure_list(doc, layout.kind))
-            write_hachure(w, layout, symbol, k);
-
-    const DxfProps rock = DxfProps::on(kLayerRock, 33, kDxfThinLineweight);
-    for (const LineSymbol& symbol : doc.rock_symbols)
-        write_strokes(w, rock, symbol);
-    return refused;
+    const Collection<LineSymbol>* rocks = &doc.rock_symbols;
+    pieces.add_ranges(rocks->size(), [rocks](std::size_t i) { return 6 * (*rocks)[i].strokes.size() + 1; },
+                      [rocks](DxfScenePiece& out, std::size_t i) {
+                          const DxfProps rock = DxfProps::on(kLayerRock, 33, kDxfThinLineweight);
+                          write_strokes(out.entities, rock, (*rocks)[i]);
+                      });
 }

@@ -1,10 +1,11 @@
 #pragma once
 
 #include "core/models/project_document.h"
-#include "exchange/dxf_writer.h"
+#include "exchange/dxf_export.h"
 
-// Writes the terrain symbols into model space: the five area kinds (outline, then the
-// pattern made afresh from it), the four hachure kinds (mask, edges, strokes, circles),
-// then the rock strokes. k is the symbol factor of the plan scale. Returns how many areas
-// were written with their outline only because their pattern was refused.
-int write_dxf_symbols(DxfWriter& w, const ProjectDocument& doc, double k);
+// Adds the terrain symbols to model space: the five area kinds (outline, then the pattern
+// made afresh from it), the four hachure kinds (mask, edges, strokes, circles), then the
+// rock strokes. k is the symbol factor of the plan scale. An area written with its
+// outline only, because its pattern was refused, counts in its piece's
+// refused_pattern_areas.
+void write_dxf_symbols(DxfScenePieces& pieces, const ProjectDocument& doc, double k);

@@ -2,6 +2,8 @@
 
 #include "core/support/number_format.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 
@@ -52,21 +54,38 @@ void append_character(std::string& unit, char32_t cp, bool unicode) {
     }
 }
 
-std::string hex_handle(std::uint64_t h, int min_digits = 1) {
+// The handle's hex digits (upper case, at least min_digits) at out; returns the end.
+char* write_hex(char* out, std::uint64_t h, int min_digits = 1) {
     static const char hex[] = "0123456789ABCDEF";
-    char digits[17];
+    char digits[16];
     int n = 0;
     do {
         digits[n++] = hex[h & 0xF];
         h >>= 4;
     } while (h != 0 && n < 16);
-    std::string out;
-    out.reserve(std::size_t(std::max(n, min_digits)));
     for (int i = n; i < min_digits; ++i)
-        out += '0';
+        *out++ = '0';
     while (n > 0)
-        out += digits[--n];
+        *out++ = digits[--n];
     return out;
+}
+
+std::string hex_handle(std::uint64_t h, int min_digits = 1) {
+    char digits[kHandseedDigits + 1];
+    return std::string(digits, write_hex(digits, h, std::min(min_digits, kHandseedDigits)));
+}
+
+// The lines of the group codes 0 to 1071 ("  0\n", "330\n", "1071\n"), made once.
+const std::vector<std::string>& group_code_lines() {
+    static const std::vector<std::string> lines = [] {
+        std::vector<std::string> out(1072);
+        for (int g = 0; g < 1072; ++g) {
+            std::string digits = std::to_string(g);
+            out[std::size_t(g)] = std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits + '\n';
+        }
+        return out;
+    }();
+    return lines;
 }
 
 }  // namespace
@@ -115,82 +134,103 @@ std::string dxf_string_value(const QString& text, DxfVersion version) {
     return out;
 }
 
-DxfWriter::DxfWriter(QIODevice& out, DxfDrawingSetup setup) : out_(out), setup_(std::move(setup)) {
-    buffer_.reserve(kBufferBytes + 4096);
-    for (const DxfLayerDef& layer : setup_.layers)
-        layer_names_.emplace_back(layer.name);
-}
+// ---- lines ---------------------------------------------------------------------------------
 
-// ---- low level ------------------------------------------------------------------------------
-
-void DxfWriter::raw(const char* text, std::size_t n) {
-    buffer_.append(text, n);
-    if (buffer_.size() >= kBufferBytes)
-        flush_buffer();
-}
-
-void DxfWriter::flush_buffer() {
-    if (buffer_.empty())
-        return;
-    const qint64 n = out_.write(buffer_.data(), qint64(buffer_.size()));
-    if (n != qint64(buffer_.size()))
-        throw DxfWriteError(out_.errorString().toStdString());
-    written_ += n;
-    buffer_.clear();
-}
-
-void DxfWriter::code(int group) {
-    // Group codes run from 0 to 1071; their lines ("  0\n", "330\n", "1071\n") are made once.
-    static const std::vector<std::string> lines = [] {
-        std::vector<std::string> out(1072);
-        for (int g = 0; g < 1072; ++g) {
-            std::string digits = std::to_string(g);
-            out[std::size_t(g)] = std::string(digits.size() < 3 ? 3 - digits.size() : 0, ' ') + digits + '\n';
-        }
-        return out;
-    }();
+void DxfTagText::code(int group) {
+    static const std::vector<std::string>& lines = group_code_lines();
     if (group < 0 || group >= int(lines.size()))
         throw DxfWriteError("a group code out of range");
-    raw(lines[std::size_t(group)]);
+    text += lines[std::size_t(group)];
 }
 
-void DxfWriter::tag(int group, const char* value) {
+void DxfTagText::tag(int group, const char* value) {
     code(group);
-    buffer_.append(value);
-    buffer_ += '\n';
+    text += value;
+    text += '\n';
 }
 
-void DxfWriter::tag(int group, const std::string& value) {
+void DxfTagText::tag(int group, const std::string& value) {
     code(group);
-    buffer_.append(value);
-    buffer_ += '\n';
+    text += value;
+    text += '\n';
 }
 
-void DxfWriter::tag_int(int group, long long value) {
+void DxfTagText::tag_int(int group, long long value) {
     code(group);
-    buffer_.append(std::to_string(value));
-    buffer_ += '\n';
+    char digits[24];
+    text.append(digits, std::to_chars(digits, digits + sizeof digits, value).ptr);
+    text += '\n';
 }
 
-void DxfWriter::tag_handle(int group, Handle h) { tag(group, hex_handle(h)); }
+void DxfTagText::tag_handle(int group, DxfHandle h) {
+    code(group);
+    char digits[kHandseedDigits];
+    text.append(digits, write_hex(digits, h));
+    text += '\n';
+}
 
-void DxfWriter::tag_num(int group, double value) {
+void DxfTagText::tag_num(int group, double value) {
     if (!std::isfinite(value))
         throw DxfWriteError("a coordinate or size is not a finite number");
     code(group);
-    buffer_.append(format_shortest(value));
-    buffer_ += '\n';
+    append_shortest(text, value);
+    text += '\n';
 }
 
-void DxfWriter::tag_xy(int group, double x, double y) {
+void DxfTagText::tag_xy(int group, double x, double y) {
     tag_num(group, x);
     tag_num(group + 10, y);
 }
 
-void DxfWriter::tag_xyz(int group, const DxfVec3& v) {
+void DxfTagText::tag_xyz(int group, const DxfVec3& v) {
     tag_num(group, v.x);
     tag_num(group + 10, v.y);
     tag_num(group + 20, v.z);
+}
+
+// ---- the writer -----------------------------------------------------------------------------
+
+DxfWriter::DxfWriter(QIODevice& out, DxfDrawingSetup setup) : out_(out), setup_(std::move(setup)) {
+    buffer_.text.reserve(kBufferBytes + 4096);
+    context_.version = setup_.version;
+    for (const DxfLayerDef& layer : setup_.layers)
+        context_.layer_names.emplace_back(layer.name);
+}
+
+void DxfWriter::raw(const char* text, std::size_t n) {
+    buffer_.text.append(text, n);
+    flush_if_full();
+}
+
+void DxfWriter::flush_if_full() {
+    if (buffer_.text.size() >= kBufferBytes)
+        flush_buffer();
+}
+
+void DxfWriter::flush_buffer() {
+    std::string& buffer = buffer_.text;
+    if (buffer.empty())
+        return;
+    const qint64 n = out_.write(buffer.data(), qint64(buffer.size()));
+    if (n != qint64(buffer.size()))
+        throw DxfWriteError(out_.errorString().toStdString());
+    written_ += n;
+    buffer.clear();
+}
+
+void DxfWriter::append(const DxfEntityPiece& piece) {
+    if (!begun_ || finished_)
+        throw DxfWriteError("an entity outside the ENTITIES section");
+    const std::string& text = piece.tags_.text;
+    std::size_t from = 0;
+    char digits[kHandseedDigits];
+    for (std::size_t at : piece.handle_at_) {
+        raw(text.data() + from, at - from);
+        raw(digits, std::size_t(write_hex(digits, next_handle()) - digits));
+        from = at;
+    }
+    raw(text.data() + from, text.size() - from);
+    entities_ += piece.entity_count();
 }
 
 // ---- the frame ------------------------------------------------------------------------------
@@ -207,6 +247,7 @@ void DxfWriter::begin() {
     write_blocks();
     tag(0, "SECTION");
     tag(2, "ENTITIES");
+    context_.owner = hex_handle(model_space_record_);
 }
 
 void DxfWriter::finish() {
@@ -435,125 +476,125 @@ void DxfWriter::write_objects() {
 
 // ---- entities -------------------------------------------------------------------------------
 
-void DxfWriter::entity_head(const char* type, const DxfProps& p) {
-    if (!begun_ || finished_)
-        throw DxfWriteError("an entity outside the ENTITIES section");
-    if (p.layer < 0 || std::size_t(p.layer) >= layer_names_.size())
+void DxfEntityPiece::entity_head(const char* type, const DxfProps& p) {
+    const std::vector<std::string>& layers = context_->layer_names;
+    if (p.layer < 0 || std::size_t(p.layer) >= layers.size())
         throw DxfWriteError("an entity on a layer the drawing does not have");
-    ++entities_;
-    tag(0, type);
-    tag_handle(5, next_handle());
-    tag_handle(330, model_space_record_);
-    tag(100, "AcDbEntity");
-    tag(8, layer_names_[std::size_t(p.layer)]);
+    tags_.tag(0, type);
+    tags_.code(5);
+    handle_at_.push_back(tags_.text.size());
+    tags_.text += '\n';
+    tags_.tag(330, context_->owner);
+    tags_.tag(100, "AcDbEntity");
+    tags_.tag(8, layers[std::size_t(p.layer)]);
     if (p.dashed)
-        tag(6, "DASHED");
+        tags_.tag(6, "DASHED");
     if (p.color != DxfProps::kByLayer)
-        tag_int(62, p.color);
+        tags_.tag_int(62, p.color);
     if (p.lineweight != DxfProps::kByLayerWeight)
-        tag_int(370, p.lineweight);
+        tags_.tag_int(370, p.lineweight);
     if (p.linetype_scale != 1.0)
-        tag_num(48, p.linetype_scale);
-    if (p.true_color >= 0 && setup_.version != DxfVersion::R2000)
-        tag_int(420, p.true_color);
+        tags_.tag_num(48, p.linetype_scale);
+    if (p.true_color >= 0 && context_->version != DxfVersion::R2000)
+        tags_.tag_int(420, p.true_color);
 }
 
-void DxfWriter::point(const DxfProps& p, const DxfVec3& at) {
+void DxfEntityPiece::point(const DxfProps& p, const DxfVec3& at) {
     entity_head("POINT", p);
-    tag(100, "AcDbPoint");
-    tag_xyz(10, at);
+    tags_.tag(100, "AcDbPoint");
+    tags_.tag_xyz(10, at);
 }
 
-void DxfWriter::text(const DxfProps& p, const DxfText& t) {
+void DxfEntityPiece::text(const DxfProps& p, const DxfText& t) {
     entity_head("TEXT", p);
-    tag(100, "AcDbText");
-    tag_xyz(10, t.at);
-    tag_num(40, t.height);
-    tag(1, t.value);
+    tags_.tag(100, "AcDbText");
+    tags_.tag_xyz(10, t.at);
+    tags_.tag_num(40, t.height);
+    tags_.tag(1, t.value);
     if (t.mirvel_style) {
-        tag_num(51, kTextOblique);
-        tag(7, kTextStyle);
+        tags_.tag_num(51, DxfWriter::kTextOblique);
+        tags_.tag(7, DxfWriter::kTextStyle);
     }
     if (t.align_right) {
-        tag_int(72, 2);
-        tag_xyz(11, t.at);
+        tags_.tag_int(72, 2);
+        tags_.tag_xyz(11, t.at);
     }
-    tag(100, "AcDbText");
+    tags_.tag(100, "AcDbText");
 }
 
-void DxfWriter::line(const DxfProps& p, const DxfVec3& a, const DxfVec3& b) {
+void DxfEntityPiece::line(const DxfProps& p, const DxfVec3& a, const DxfVec3& b) {
     entity_head("LINE", p);
-    tag(100, "AcDbLine");
-    tag_xyz(10, a);
-    tag_xyz(11, b);
+    tags_.tag(100, "AcDbLine");
+    tags_.tag_xyz(10, a);
+    tags_.tag_xyz(11, b);
 }
 
-void DxfWriter::circle(const DxfProps& p, double x, double y, double radius) {
+void DxfEntityPiece::circle(const DxfProps& p, double x, double y, double radius) {
     entity_head("CIRCLE", p);
-    tag(100, "AcDbCircle");
-    tag_xyz(10, {x, y, 0.0});
-    tag_num(40, radius);
+    tags_.tag(100, "AcDbCircle");
+    tags_.tag_xyz(10, {x, y, 0.0});
+    tags_.tag_num(40, radius);
 }
 
-void DxfWriter::face3d(const DxfProps& p, const DxfVec3& a, const DxfVec3& b, const DxfVec3& c,
+void DxfEntityPiece::face3d(const DxfProps& p, const DxfVec3& a, const DxfVec3& b, const DxfVec3& c,
                        const DxfVec3& d) {
     entity_head("3DFACE", p);
-    tag(100, "AcDbFace");
-    tag_xyz(10, a);
-    tag_xyz(11, b);
-    tag_xyz(12, c);
-    tag_xyz(13, d);
+    tags_.tag(100, "AcDbFace");
+    tags_.tag_xyz(10, a);
+    tags_.tag_xyz(11, b);
+    tags_.tag_xyz(12, c);
+    tags_.tag_xyz(13, d);
 }
 
-void DxfWriter::solid(const DxfProps& p, const QPointF& a, const QPointF& b, const QPointF& c,
+void DxfEntityPiece::solid(const DxfProps& p, const QPointF& a, const QPointF& b, const QPointF& c,
                       const QPointF& d) {
     entity_head("SOLID", p);
-    tag(100, "AcDbTrace");
-    tag_xyz(10, {a.x(), a.y(), 0.0});
-    tag_xyz(11, {b.x(), b.y(), 0.0});
-    tag_xyz(12, {c.x(), c.y(), 0.0});
-    tag_xyz(13, {d.x(), d.y(), 0.0});
+    tags_.tag(100, "AcDbTrace");
+    tags_.tag_xyz(10, {a.x(), a.y(), 0.0});
+    tags_.tag_xyz(11, {b.x(), b.y(), 0.0});
+    tags_.tag_xyz(12, {c.x(), c.y(), 0.0});
+    tags_.tag_xyz(13, {d.x(), d.y(), 0.0});
 }
 
-bool DxfWriter::lwpolyline(const DxfProps& p, const QPointF* vertices, std::size_t n,
+bool DxfEntityPiece::lwpolyline(const DxfProps& p, const QPointF* vertices, std::size_t n,
                            double elevation, bool close_by_repeat) {
     if (n < 2)
         return false;
     const bool repeat = close_by_repeat && (vertices[n - 1].x() != vertices[0].x() ||
                                             vertices[n - 1].y() != vertices[0].y());
     entity_head("LWPOLYLINE", p);
-    tag(100, "AcDbPolyline");
-    tag_int(90, (long long)(n + (repeat ? 1 : 0)));
-    tag_int(70, 0);
-    tag_num(38, elevation);
+    tags_.tag(100, "AcDbPolyline");
+    tags_.tag_int(90, (long long)(n + (repeat ? 1 : 0)));
+    tags_.tag_int(70, 0);
+    tags_.tag_num(38, elevation);
     for (std::size_t i = 0; i < n; ++i)
-        tag_xy(10, vertices[i].x(), vertices[i].y());
+        tags_.tag_xy(10, vertices[i].x(), vertices[i].y());
     if (repeat)
-        tag_xy(10, vertices[0].x(), vertices[0].y());
+        tags_.tag_xy(10, vertices[0].x(), vertices[0].y());
     return true;
 }
 
-void DxfWriter::hatch(const DxfProps& p, const std::vector<std::vector<QPointF>>& paths, int style) {
+void DxfEntityPiece::hatch(const DxfProps& p, const std::vector<std::vector<QPointF>>& paths, int style) {
     if (paths.empty())
         return;
     entity_head("HATCH", p);
-    tag(100, "AcDbHatch");
-    tag_xyz(10, {});
-    tag_xyz(210, {0.0, 0.0, 1.0});
-    tag(2, "SOLID");
-    tag_int(70, 1);
-    tag_int(71, 0);
-    tag_int(91, (long long)paths.size());
+    tags_.tag(100, "AcDbHatch");
+    tags_.tag_xyz(10, {});
+    tags_.tag_xyz(210, {0.0, 0.0, 1.0});
+    tags_.tag(2, "SOLID");
+    tags_.tag_int(70, 1);
+    tags_.tag_int(71, 0);
+    tags_.tag_int(91, (long long)paths.size());
     for (const std::vector<QPointF>& path : paths) {
-        tag_int(92, 3);  // an external polyline path
-        tag_int(72, 0);
-        tag_int(73, 1);
-        tag_int(93, (long long)path.size());
+        tags_.tag_int(92, 3);  // an external polyline path
+        tags_.tag_int(72, 0);
+        tags_.tag_int(73, 1);
+        tags_.tag_int(93, (long long)path.size());
         for (const QPointF& v : path)
-            tag_xy(10, v.x(), v.y());
-        tag_int(97, 0);
+            tags_.tag_xy(10, v.x(), v.y());
+        tags_.tag_int(97, 0);
     }
-    tag_int(75, style);
-    tag_int(76, 1);
-    tag_int(98, 0);
+    tags_.tag_int(75, style);
+    tags_.tag_int(76, 1);
+    tags_.tag_int(98, 0);
 }

@@ -80,21 +80,38 @@ struct DxfText {
     bool align_right = false;   // right baseline: the alignment point is `at` as well
 };
 
-// Streams one drawing to a device: the header, the tables and the blocks at begin(), the
-// entities of model space as they come, the objects and the end at finish(). Nothing of
-// the drawing is held beyond a write buffer of about 1 MiB. Every number goes through the
-// one C-locale formatter. Throws DxfWriteError.
-class DxfWriter {
+// A DXF object handle.
+using DxfHandle = std::uint64_t;
+
+// Group-code and value lines appended to a text, in the drawing's one layout of them.
+// Every number goes through the one C-locale formatter.
+class DxfTagText {
 public:
-    // Text style and linetype names of the drawing.
-    static constexpr const char* kTextStyle = "MIRVEL_TEXT";
-    static constexpr const char* kTextFont = "ARIALN.TTF";
-    static constexpr double kTextOblique = 10.0;
+    std::string text;
 
-    DxfWriter(QIODevice& out, DxfDrawingSetup setup);
+    void code(int group);
+    void tag(int group, const char* value);
+    void tag(int group, const std::string& value);
+    void tag_int(int group, long long value);
+    void tag_handle(int group, DxfHandle h);
+    void tag_num(int group, double value);
+    void tag_xy(int group, double x, double y);
+    void tag_xyz(int group, const DxfVec3& v);
+};
 
-    void begin();
-    void finish();
+// What the entities of model space take from their drawing.
+struct DxfEntityContext {
+    DxfVersion version = DxfVersion::R2010;
+    std::vector<std::string> layer_names;  // DxfProps::layer indexes this list
+    std::string owner;                     // the handle of model space's block record
+};
+
+// Model-space entities written into a text of their own, on any thread. The handle of
+// each entity is left open: DxfWriter::append numbers the entities when it puts the
+// piece into the file. Throws DxfWriteError.
+class DxfEntityPiece {
+public:
+    explicit DxfEntityPiece(const DxfEntityContext& context) : context_(&context) {}
 
     void point(const DxfProps& p, const DxfVec3& at);
     void text(const DxfProps& p, const DxfText& t);
@@ -114,6 +131,37 @@ public:
     // by the even-odd rule, style 2 fills through every path. No path, no entity.
     void hatch(const DxfProps& p, const std::vector<std::vector<QPointF>>& paths, int style);
 
+    DxfVersion version() const { return context_->version; }
+    std::int64_t entity_count() const { return std::int64_t(handle_at_.size()); }
+
+private:
+    friend class DxfWriter;
+    void entity_head(const char* type, const DxfProps& p);
+
+    const DxfEntityContext* context_;
+    DxfTagText tags_;
+    std::vector<std::size_t> handle_at_;  // where in the text each entity's handle goes
+};
+
+// Streams one drawing to a device: the header, the tables and the blocks at begin(), the
+// pieces of model space as they come, the objects and the end at finish(). Nothing of
+// the drawing is held beyond a write buffer of about 1 MiB. Throws DxfWriteError.
+class DxfWriter {
+public:
+    // Text style and linetype names of the drawing.
+    static constexpr const char* kTextStyle = "MIRVEL_TEXT";
+    static constexpr const char* kTextFont = "ARIALN.TTF";
+    static constexpr double kTextOblique = 10.0;
+
+    DxfWriter(QIODevice& out, DxfDrawingSetup setup);
+
+    void begin();
+    // What pieces of model space are written with; set by begin().
+    const DxfEntityContext& entity_context() const { return context_; }
+    // Puts the entities of the piece into model space, numbering them on.
+    void append(const DxfEntityPiece& piece);
+    void finish();
+
     DxfVersion version() const { return setup_.version; }
     // Bytes handed to the device so far.
     std::int64_t bytes_written() const { return written_; }
@@ -121,20 +169,20 @@ public:
     std::int64_t entity_count() const { return entities_; }
 
 private:
-    using Handle = std::uint64_t;
+    using Handle = DxfHandle;
 
     Handle next_handle() { return handle_++; }
-    void code(int group);
-    void tag(int group, const char* value);
-    void tag(int group, const std::string& value);
-    void tag_int(int group, long long value);
-    void tag_handle(int group, Handle h);
-    void tag_num(int group, double value);
-    void tag_xy(int group, double x, double y);
-    void tag_xyz(int group, const DxfVec3& v);
-    void entity_head(const char* type, const DxfProps& p);
+    void code(int group) { buffer_.code(group); }
+    template <class Value>
+    void tag(int group, const Value& value) { buffer_.tag(group, value); }
+    void tag_int(int group, long long value) { buffer_.tag_int(group, value); }
+    void tag_handle(int group, Handle h) { buffer_.tag_handle(group, h); }
+    void tag_num(int group, double value) { buffer_.tag_num(group, value); }
+    void tag_xy(int group, double x, double y) { buffer_.tag_xy(group, x, y); }
+    void tag_xyz(int group, const DxfVec3& v) { buffer_.tag_xyz(group, v); }
     void raw(const char* text, std::size_t n);
     void raw(const std::string& s) { raw(s.data(), s.size()); }
+    void flush_if_full();
     void flush_buffer();
 
     void write_header();
@@ -146,7 +194,8 @@ private:
 
     QIODevice& out_;
     DxfDrawingSetup setup_;
-    std::string buffer_;
+    DxfTagText buffer_;
+    DxfEntityContext context_;
     std::int64_t written_ = 0;
     std::int64_t entities_ = 0;
     std::int64_t handseed_offset_ = -1;
@@ -155,7 +204,6 @@ private:
     Handle paper_space_record_ = 0;
     Handle root_dictionary_ = 0;
     Handle group_dictionary_ = 0;
-    std::vector<std::string> layer_names_;
     bool begun_ = false;
     bool finished_ = false;
 };

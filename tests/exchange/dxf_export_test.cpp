@@ -2,14 +2,17 @@
 
 #include "exchange/point_readers.h"
 #include "support/dxf_external.h"
+#include "support/mixed_plan.h"
 #include "support/test_files.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <QFileDevice>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 #include <set>
 
@@ -525,4 +528,56 @@ TEST_F(DxfFixture, UnwritableTargetsLeaveNoFile) {
     EXPECT_FALSE(QFile::exists(target));
     QFile::setPermissions(dir.filePath(QStringLiteral("locked")),
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+// ---- pieces on worker threads ----------------------------------------------------------------
+
+namespace {
+
+struct DrawingBytes {
+    QByteArray bytes;
+    DxfSceneStats stats;
+    std::string error;
+};
+
+DrawingBytes drawing_of(const ProjectDocument& doc, DxfVersion v, int workers, std::size_t piece_weight) {
+    ParallelWrite parallel;
+    parallel.workers = workers;
+    parallel.piece_weight = piece_weight;
+    DrawingBytes out;
+    QBuffer buffer(&out.bytes);
+    buffer.open(QIODevice::ReadWrite);
+    try {
+        out.stats = write_scene_dxf(doc, buffer, v, parallel);
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+// However the plan is cut into pieces and however many threads write them, the drawing is
+// the one the calling thread writes alone, and so is the first failure.
+TEST(DxfPieces, WorkersGiveTheDrawingOfTheSequentialWriter) {
+    ProjectDocument doc;
+    fill_mixed_plan(doc);
+    for (DxfVersion v : {DxfVersion::R2010, DxfVersion::R2000}) {
+        const DrawingBytes alone = drawing_of(doc, v, 0, ParallelWrite().piece_weight);
+        ASSERT_TRUE(alone.error.empty()) << alone.error;
+        EXPECT_EQ(alone.stats.refused_pattern_areas, 1);
+        for (const auto& [workers, weight] : {std::pair<int, std::size_t>{4, 1}, {3, 500}, {8, 1u << 16}}) {
+            const DrawingBytes shared = drawing_of(doc, v, workers, weight);
+            EXPECT_TRUE(shared.bytes == alone.bytes) << dxf_version_name(v) << ", " << workers << " workers, weight " << weight;
+            EXPECT_EQ(shared.stats.entities, alone.stats.entities);
+            EXPECT_EQ(shared.stats.refused_pattern_areas, alone.stats.refused_pattern_areas);
+        }
+    }
+
+    // A bad number early and one late: the early one fails the drawing.
+    doc.tin_triangles[5][1] = make_point(QStringLiteral("x"), 1.0, 2.0, std::numeric_limits<double>::infinity());
+    doc.points.back()->east = std::numeric_limits<double>::quiet_NaN();
+    const DrawingBytes alone = drawing_of(doc, DxfVersion::R2010, 0, 1);
+    EXPECT_EQ(alone.error, "a coordinate or size is not a finite number");
+    EXPECT_EQ(drawing_of(doc, DxfVersion::R2010, 4, 1).error, alone.error);
 }

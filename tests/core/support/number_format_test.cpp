@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <limits>
 #include <random>
+#include <string>
+#include <vector>
 
 TEST(FormatShortest, LayoutOfEveryRange) {
     struct Case { double value; const char* text; };
@@ -88,4 +90,73 @@ TEST(FormatFixed, CorrectlyRoundedTiesToEvenAsTheCPrinter) {
         }
     }
     EXPECT_EQ(format_fixed(1.7976931348623157e308, 2).size(), 309u + 3u);
+}
+
+namespace {
+
+std::string written_shortest(double v) {
+    char buffer[kMaxShortestChars];
+    return std::string(buffer, write_shortest(buffer, v));
+}
+
+std::string written_fixed(double v, int decimals) {
+    std::vector<char> buffer(max_fixed_chars(decimals));
+    return std::string(buffer.data(), write_fixed(buffer.data(), v, decimals));
+}
+
+// The buffer forms give the texts of format_shortest and format_fixed, and appending
+// keeps what the string held.
+void expect_same_texts(double v) {
+    const std::string shortest = format_shortest(v);
+    ASSERT_EQ(written_shortest(v), shortest);
+    std::string appended = "x";
+    append_shortest(appended, v);
+    ASSERT_EQ(appended, "x" + shortest);
+    for (int decimals : {0, 1, 2, 3, 6, 17}) {
+        const std::string fixed = format_fixed(v, decimals);
+        ASSERT_EQ(written_fixed(v, decimals), fixed) << shortest << " " << decimals;
+        appended = "y";
+        append_fixed(appended, v, decimals);
+        ASSERT_EQ(appended, "y" + fixed);
+    }
+}
+
+}  // namespace
+
+TEST(NumberTextInABuffer, GivesTheTextsOfTheAllocatingForms) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double lowest = std::numeric_limits<double>::lowest();
+    for (double v : {100.0, 512345.5, -534594.152145, 0.1, 1.0 / 3.0, 0.0, -0.0, -2.0, 1e-4,
+                     std::nextafter(1e-4, 0.0), 9.99e-5, 1e-5, -1e-7, 5e-324, -2.2250738585072014e-308,
+                     1e15, 9999999999999998.0, 1e16, std::nextafter(1e16, 0.0), -1.5e16,
+                     -1.2345678901234567e-300, 1.7976931348623157e308, lowest, 12.125, 0.0625,
+                     512345.50000000006, -0.00012345678901234567, std::nan(""), inf, -inf})
+        expect_same_texts(v);
+    // The widest texts fit the stated room.
+    EXPECT_EQ(written_shortest(-2.2250738585072014e-308).size(), kMaxShortestChars);
+    EXPECT_EQ(written_fixed(lowest, 340).size(), max_fixed_chars(340));
+    EXPECT_EQ(written_fixed(1.5, 400), format_fixed(1.5, 340));
+    EXPECT_EQ(written_fixed(1.5, -3), "2");
+}
+
+TEST(NumberTextInABuffer, AgreesOverRandomDoubles) {
+    std::mt19937_64 rng(21);
+    std::uniform_int_distribution<std::uint64_t> bits;
+    std::uniform_real_distribution<double> survey(-7e6, 7e6);
+    std::uniform_int_distribution<int> exponent(-330, 330);
+    for (int i = 0; i < 300000; ++i) {
+        double v;
+        switch (i % 3) {
+        case 0: {
+            const std::uint64_t b = bits(rng);
+            std::memcpy(&v, &b, sizeof v);
+            break;
+        }
+        case 1: v = std::round(survey(rng) * 1e3) / 1e3; break;
+        default: v = survey(rng) * std::pow(10.0, exponent(rng)); break;
+        }
+        expect_same_texts(v);
+        if (HasFatalFailure())
+            return;
+    }
 }
