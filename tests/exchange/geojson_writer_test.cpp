@@ -2,6 +2,7 @@
 
 #include "exchange/point_readers.h"
 #include "support/external_program.h"
+#include "support/mixed_plan.h"
 #include "support/temp_cwd.h"
 #include "support/test_files.h"
 
@@ -11,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -376,4 +378,49 @@ TEST(GeoJsonWriter, NonFiniteNumbersNeverReachTheFile) {
     }
     EXPECT_EQ(test_files::read_all(path), before);
     EXPECT_EQ(QDir(cwd.path()).entryList(QDir::Files), QStringList{"plan.geojson"});
+}
+
+namespace {
+
+struct CollectionText {
+    std::string text;
+    int refused_areas = -1;
+    std::string error;
+};
+
+CollectionText collection_of(const ProjectDocument& doc, int workers, std::size_t piece_weight) {
+    ParallelWrite parallel;
+    parallel.workers = workers;
+    parallel.piece_weight = piece_weight;
+    CollectionText out;
+    StringSink sink(out.text);
+    try {
+        out.refused_areas = write_collection(sink, doc, parallel).refused_areas;
+    } catch (const std::exception& e) {
+        out.error = e.what();
+    }
+    return out;
+}
+
+}  // namespace
+
+// However the features are cut into pieces and however many threads write them, the text
+// is the one the calling thread writes alone, and so is the first failure.
+TEST(GeoJsonWriter, WorkersGiveTheTextOfTheSequentialWriter) {
+    ProjectDocument doc;
+    fill_mixed_plan(doc);
+    const CollectionText alone = collection_of(doc, 0, ParallelWrite().piece_weight);
+    ASSERT_TRUE(alone.error.empty()) << alone.error;
+    EXPECT_EQ(alone.refused_areas, 1);
+    for (const auto& [workers, weight] : {std::pair<int, std::size_t>{4, 1}, {3, 500}, {8, 1u << 16}}) {
+        const CollectionText shared = collection_of(doc, workers, weight);
+        EXPECT_TRUE(shared.text == alone.text) << workers << " workers, weight " << weight;
+        EXPECT_EQ(shared.refused_areas, alone.refused_areas);
+    }
+
+    doc.tin_triangles[5][1] = make_point(QStringLiteral("x"), 1.0, 2.0, std::numeric_limits<double>::infinity());
+    doc.grid_nodes.back().east = std::numeric_limits<double>::quiet_NaN();
+    const CollectionText failed = collection_of(doc, 0, 1);
+    EXPECT_EQ(failed.error, "cannot write a non-finite number (a coordinate or size of the plan)");
+    EXPECT_EQ(collection_of(doc, 4, 1).error, failed.error);
 }

@@ -109,6 +109,44 @@ JsonStreamWriter::JsonStreamWriter(JsonSink& sink, int indent)
         indent_ = "\n";
 }
 
+JsonStreamWriter::JsonStreamWriter(JsonSink& sink, const JsonArrayPlace& place)
+    : sink_(sink), indent_step_(place.indent_step), indent_(place.indent), stack_{Frame{false, 0}} {}
+
+JsonArrayPlace JsonStreamWriter::array_place() const {
+    if (stack_.empty() || stack_.back().object || after_key_)
+        throw std::logic_error("JSON writer: no array is open");
+    return JsonArrayPlace{indent_step_, indent_};
+}
+
+void JsonStreamWriter::elements(std::string_view text, std::size_t count) {
+    if (stack_.empty() || stack_.back().object || after_key_)
+        throw std::logic_error("JSON writer: no array is open");
+    if (count == 0)
+        return;
+    Frame& f = stack_.back();
+    if (f.count > 0)
+        buffer_.push_back(',');
+    f.count += count;
+    if (text.size() < kFlushSize / 4) {
+        buffer_.append(text);
+        maybe_flush();
+        return;
+    }
+    // A large text goes out as it is, without a copy.
+    sink_.write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    sink_.write(text.data(), text.size());
+}
+
+std::size_t JsonStreamWriter::finish_elements() {
+    if (stack_.size() != 1 || stack_.back().object || after_key_)
+        throw std::logic_error("JSON writer: unclosed containers");
+    if (!buffer_.empty())
+        sink_.write(buffer_.data(), buffer_.size());
+    buffer_.clear();
+    return stack_.back().count;
+}
+
 void JsonStreamWriter::before_value() {
     if (after_key_) {
         after_key_ = false;
@@ -170,7 +208,7 @@ void JsonStreamWriter::number(double v, const char* what) {
     if (!std::isfinite(v))
         throw std::domain_error(std::string("cannot write a non-finite number (") + what + ")");
     before_value();
-    buffer_.append(format_shortest(v));
+    append_shortest(buffer_, v);
     maybe_flush();
 }
 

@@ -57,6 +57,13 @@ private:
 // valid UTF-8 is refused with std::domain_error).
 std::string json_quoted(std::string_view utf8);
 
+// Where the elements of an array open in a JsonStreamWriter go: what another writer needs
+// to write elements that continue that array.
+struct JsonArrayPlace {
+    int indent_step = 4;
+    std::string indent;  // a newline and the blanks of the elements' depth; empty when compact
+};
+
 // Streams a JSON text token by token. With indent >= 0 the layout is nlohmann's
 // dump(indent): one member or element per line, indent blanks per level, ": " after a
 // key, [] and {} for empty containers. A negative indent writes the compact form. Every
@@ -64,6 +71,9 @@ std::string json_quoted(std::string_view utf8);
 class JsonStreamWriter {
 public:
     explicit JsonStreamWriter(JsonSink& sink, int indent = 4);
+    // A writer of elements for the array at `place` (of another writer), as though they
+    // were its first: elements() joins the text to that array, finish_elements() ends it.
+    JsonStreamWriter(JsonSink& sink, const JsonArrayPlace& place);
 
     void begin_object();
     void end_object();
@@ -92,6 +102,14 @@ public:
 
     // Writes out what is buffered; call once after the root is closed.
     void finish();
+
+    // The place of the innermost open container, which must be an array.
+    JsonArrayPlace array_place() const;
+    // Appends `count` elements that a writer for this array's place wrote as `text`.
+    void elements(std::string_view text, std::size_t count);
+    // Ends a writer for an array place: writes out what is buffered and answers how many
+    // elements it wrote.
+    std::size_t finish_elements();
 
 private:
     struct Frame {

@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -91,4 +93,64 @@ TEST(JsonStreamWriter, RefusesWhatJsonCannotHold) {
     w.finish();
     EXPECT_EQ(out, "[]");
     EXPECT_EQ(json_quoted("\xf0\x9f\x98\x80 \xc3\xa9"), "\"\xf0\x9f\x98\x80 \xc3\xa9\"");
+}
+
+namespace {
+
+// The document {"a": 1, "list": [...]} with the list's elements written by writers of
+// their own, in runs of the given lengths (0 is an empty run), joined back in order.
+std::string written_in_runs(const ordered_json& elements, int indent, const std::vector<std::size_t>& runs) {
+    std::string out;
+    StringSink sink(out);
+    JsonStreamWriter w(sink, indent);
+    w.begin_object();
+    w.key("a");
+    w.integer(1);
+    w.key("list");
+    w.begin_array();
+    const JsonArrayPlace place = w.array_place();
+    std::size_t next = 0;
+    for (std::size_t run : runs) {
+        std::string text;
+        StringSink piece_sink(text);
+        JsonStreamWriter piece(piece_sink, place);
+        for (std::size_t i = 0; i < run; ++i)
+            piece.value(elements[next++]);
+        w.elements(text, piece.finish_elements());
+    }
+    w.end_array();
+    w.end_object();
+    w.finish();
+    return out;
+}
+
+}  // namespace
+
+TEST(JsonStreamWriter, ElementsWrittenApartJoinIntoTheWholeText) {
+    ordered_json elements = ordered_json::array();
+    for (int i = 0; i < 6; ++i)
+        elements.push_back(sample());
+    elements.push_back(std::string(2u << 20, 'x'));  // one run larger than the buffer
+    const ordered_json whole = {{"a", 1}, {"list", elements}};
+    for (int indent : {4, 2, 0, -1})
+        for (const std::vector<std::size_t>& runs :
+             {std::vector<std::size_t>{7}, {1, 1, 1, 1, 1, 1, 1}, {0, 3, 0, 0, 2, 2, 0}, {6, 1}})
+            EXPECT_EQ(written_in_runs(elements, indent, runs), whole.dump(indent)) << indent;
+    EXPECT_EQ(written_in_runs(ordered_json::array(), 2, {0, 0}), ordered_json({{"a", 1}, {"list", ordered_json::array()}}).dump(2));
+}
+
+TEST(JsonStreamWriter, ElementsNeedAnOpenArray) {
+    std::string out;
+    StringSink sink(out);
+    JsonStreamWriter w(sink, 2);
+    EXPECT_THROW(w.array_place(), std::logic_error);
+    w.begin_object();
+    EXPECT_THROW(w.array_place(), std::logic_error);
+    EXPECT_THROW(w.elements("\n  1", 1), std::logic_error);
+    w.key("list");
+    EXPECT_THROW(w.array_place(), std::logic_error);  // the key waits for its value
+    w.begin_array();
+    JsonStreamWriter piece(sink, w.array_place());
+    piece.begin_object();
+    EXPECT_THROW(piece.finish_elements(), std::logic_error);
 }
