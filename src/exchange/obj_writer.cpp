@@ -5,10 +5,15 @@
 
 #include <QtGlobal>
 
+#include <algorithm>
+#include <atomic>
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <stdexcept>
+#include <utility>
 
 namespace obj_export {
 namespace {
@@ -80,8 +85,6 @@ void check_finite(const Triple& t) {
             throw std::runtime_error("a TIN vertex has a coordinate that is not a finite number");
 }
 
-void append_number(std::string& out, double v) { out += format_shortest(v); }
-
 // The platform's text line end.
 #ifdef Q_OS_WIN
 constexpr const char* kLineEnd = "\r\n";
@@ -89,9 +92,8 @@ constexpr const char* kLineEnd = "\r\n";
 constexpr const char* kLineEnd = "\n";
 #endif
 
-}  // namespace
-
-Mesh build_mesh(const std::vector<TinTriangle>& triangles) {
+// The numbering on the calling thread alone.
+Mesh build_mesh_alone(const std::vector<TinTriangle>& triangles) {
     Mesh mesh;
     VertexNumbers numbers(mesh.vertices);
     // Neighbouring triangles share their points: the numbers of recently seen point
@@ -121,58 +123,342 @@ Mesh build_mesh(const std::vector<TinTriangle>& triangles) {
     return mesh;
 }
 
-namespace {
 
-// Writes the text in pieces, so that a large mesh is never held as one string.
-template <class Sink>
-void emit_mesh(const Mesh& mesh, Sink&& sink) {
-    std::string out;
-    constexpr std::size_t kPiece = 1u << 20;
-    out.reserve(kPiece + 256);
-    out += "# OBJ exported by Mirvel";
-    out += kLineEnd;
-    for (const Triple& v : mesh.vertices) {
-        out += "v ";
-        append_number(out, v[0]);
-        out += ' ';
-        append_number(out, v[1]);
-        out += ' ';
-        append_number(out, v[2]);
-        out += kLineEnd;
-        if (out.size() >= kPiece) {
-            sink(out);
-            out.clear();
+constexpr std::uint32_t kNoSlot = 0xFFFFFFFFu;
+
+bool same_triple(const Point& a, const Point& b) {
+    return a.east == b.east && a.north == b.north && a.height == b.height;
+}
+
+// A table of the distinct triples that worker threads fill at once: each slot holds a
+// point with the triple, the first corner (3 x triangle + i) that uses it and, once the
+// first uses are numbered, its vertex number. It is made for an expected number of
+// triples and turns full when more than that came.
+class SharedTriples {
+public:
+    explicit SharedTriples(std::size_t expected) {
+        std::size_t size = 1024;
+        while (size < 2 * expected)
+            size *= 2;
+        slots_ = std::vector<Slot>(size);
+        mask_ = size - 1;
+    }
+
+    // The slot of the point's triple, whose first corner is lowered to `corner`; `added`
+    // counts the triples this call put in. kNoSlot when no slot is left.
+    std::uint32_t add(const Point* p, std::uint32_t corner, std::size_t& added) {
+        std::size_t i = std::size_t(triple_hash({p->east, p->north, p->height})) & mask_;
+        for (std::size_t probes = 0; probes <= mask_; ++probes, i = (i + 1) & mask_) {
+            Slot& s = slots_[i];
+            const Point* q = s.point.load(std::memory_order_acquire);
+            if (!q && s.point.compare_exchange_strong(q, p, std::memory_order_acq_rel)) {
+                ++added;
+                q = p;
+            }
+            if (q == p || same_triple(*q, *p)) {
+                lower(s.first, corner);
+                return std::uint32_t(i);
+            }
+        }
+        full_ = true;
+        return kNoSlot;
+    }
+
+    // Counts triples put in (a caller's batch); past half the slots the table is full, as
+    // the probes would grow long.
+    void count(std::size_t added) {
+        if (used_.fetch_add(added, std::memory_order_relaxed) + added > slots_.size() / 2)
+            full_ = true;
+    }
+    bool full() const { return full_.load(std::memory_order_relaxed); }
+
+    std::uint32_t first_corner(std::uint32_t slot) const {
+        return slots_[slot].first.load(std::memory_order_relaxed);
+    }
+    std::uint32_t number(std::uint32_t slot) const { return slots_[slot].number; }
+    void set_number(std::uint32_t slot, std::uint32_t n) { slots_[slot].number = n; }
+
+private:
+    struct Slot {
+        std::atomic<const Point*> point{nullptr};
+        std::atomic<std::uint32_t> first{kNoSlot};
+        std::uint32_t number = 0;
+    };
+    static void lower(std::atomic<std::uint32_t>& value, std::uint32_t to) {
+        std::uint32_t seen = value.load(std::memory_order_relaxed);
+        while (to < seen && !value.compare_exchange_weak(seen, to, std::memory_order_relaxed)) {
         }
     }
-    for (const auto& f : mesh.faces) {
-        out += "f ";
-        out += std::to_string(f[0]);
-        out += ' ';
-        out += std::to_string(f[1]);
-        out += ' ';
-        out += std::to_string(f[2]);
-        out += kLineEnd;
-        if (out.size() >= kPiece) {
-            sink(out);
-            out.clear();
+
+    std::vector<Slot> slots_;
+    std::size_t mask_ = 0;
+    // Apart from each other and the slots: every worker touches them.
+    alignas(64) std::atomic<std::size_t> used_{0};
+    alignas(64) std::atomic<bool> full_{false};
+};
+
+// The vertex numbers of a triangle list found on worker threads, over ranges of
+// triangles: every corner finds its triple's slot, each range keeps the corners that may
+// be first uses (a point not met before in the range) and then those that are, and the
+// first uses take their numbers in order. Both kinds of lines are then written range by
+// range from it.
+class SharedNumbering {
+public:
+    SharedNumbering(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel)
+        : triangles_(triangles), parallel_(parallel), slot_of_(3 * triangles.size(), kNoSlot) {
+        split_by_weight(triangles.size(), parallel.piece_weight, [](std::size_t) { return 3; },
+                        [&](std::size_t b, std::size_t e) {
+                            ranges_.emplace_back();
+                            ranges_.back().begin = b;
+                            ranges_.back().end = e;
+                        });
+        for (std::size_t expected = triangles.size() / 2 + 1; !table_ || table_->full(); expected = slot_of_.size()) {
+            table_ = std::make_unique<SharedTriples>(expected);
+            run_each(parallel_, ranges_.size(), [this](std::size_t r) { find_slots(ranges_[r]); });
+        }
+        run_each(parallel_, ranges_.size(), [this](std::size_t r) { keep_first_uses(ranges_[r]); });
+        for (Range& range : ranges_) {
+            range.face_base = faces_;
+            range.vertex_base = vertices_;
+            faces_ += range.faces;
+            vertices_ += range.first_uses.size();
         }
     }
-    if (!out.empty())
-        sink(out);
+
+    std::size_t ranges() const { return ranges_.size(); }
+    std::size_t vertex_count() const { return vertices_; }
+    std::size_t face_count() const { return faces_; }
+    std::size_t vertices_in(std::size_t r) const { return ranges_[r].first_uses.size(); }
+    std::size_t faces_in(std::size_t r) const { return ranges_[r].faces; }
+
+    // Numbers the first uses of range r: on_vertex(number, point) in order.
+    template <class OnVertex>
+    void number_vertices(std::size_t r, OnVertex&& on_vertex) {
+        std::uint32_t number = std::uint32_t(ranges_[r].vertex_base);
+        for (std::uint32_t corner : ranges_[r].first_uses) {
+            table_->set_number(slot_of_[corner], ++number);
+            on_vertex(number, *triangles_[corner / 3][corner % 3]);
+        }
+    }
+
+    // The faces of range r, once every range is numbered: on_face(index, face) in order.
+    template <class OnFace>
+    void faces(std::size_t r, OnFace&& on_face) const {
+        // Neighbouring faces share slots: their numbers are kept in a small table.
+        struct Recent {
+            std::uint32_t slot = kNoSlot, number = 0;
+        };
+        std::vector<Recent> recent(4096);
+        std::size_t index = ranges_[r].face_base;
+        for (std::size_t t = ranges_[r].begin; t < ranges_[r].end; ++t) {
+            if (!complete(t))
+                continue;
+            std::array<std::size_t, 3> face;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::uint32_t slot = slot_of_[3 * t + i];
+                Recent& seen = recent[slot & (recent.size() - 1)];
+                if (seen.slot != slot)
+                    seen = {slot, table_->number(slot)};
+                face[i] = seen.number;
+            }
+            on_face(index++, face);
+        }
+    }
+
+private:
+    struct Range {
+        std::size_t begin = 0, end = 0;
+        std::size_t faces = 0;
+        std::vector<std::uint32_t> first_uses;  // first the corners that may be
+        std::size_t face_base = 0, vertex_base = 0;
+    };
+
+    bool complete(std::size_t t) const { return triangles_[t][0] && triangles_[t][1] && triangles_[t][2]; }
+
+    void find_slots(Range& range) {
+        SharedTriples& triples = *table_;
+        // A point met again in the range keeps its slot; its first corner came before.
+        struct Recent {
+            const Point* point = nullptr;
+            std::uint32_t slot = kNoSlot;
+        };
+        std::vector<Recent> recent(4096);
+        std::size_t added = 0;
+        range.faces = 0;
+        range.first_uses.clear();
+        for (std::size_t t = range.begin; t < range.end; ++t) {
+            if (!complete(t))
+                continue;
+            ++range.faces;
+            for (std::size_t i = 0; i < 3; ++i) {
+                const std::uint32_t corner = std::uint32_t(3 * t + i);
+                const Point* p = triangles_[t][i].get();
+                Recent& seen = recent[(reinterpret_cast<std::uintptr_t>(p) >> 4) & (recent.size() - 1)];
+                if (seen.point != p) {
+                    check_finite({p->east, p->north, p->height});
+                    seen = {p, triples.add(p, corner, added)};
+                    range.first_uses.push_back(corner);
+                }
+                slot_of_[corner] = seen.slot;
+            }
+            if (added >= 1024) {
+                triples.count(std::exchange(added, 0));
+                if (triples.full())
+                    return;
+            }
+        }
+        triples.count(added);
+    }
+
+    void keep_first_uses(Range& range) {
+        std::vector<std::uint32_t>& corners = range.first_uses;
+        corners.erase(std::remove_if(corners.begin(), corners.end(),
+                                     [&](std::uint32_t c) { return table_->first_corner(slot_of_[c]) != c; }),
+                      corners.end());
+    }
+
+    const std::vector<TinTriangle>& triangles_;
+    const ParallelWrite parallel_;
+    std::vector<std::uint32_t> slot_of_;
+    std::unique_ptr<SharedTriples> table_;
+    std::vector<Range> ranges_;
+    std::size_t faces_ = 0, vertices_ = 0;
+};
+
+// Whether the triangles are numbered on workers: the corners are numbered in 32 bits.
+bool numbered_on_workers(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel) {
+    return parallel.workers > 0 && 3 * triangles.size() < kNoSlot;
+}
+
+Mesh build_mesh_shared(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel) {
+    SharedNumbering numbering(triangles, parallel);
+    Mesh mesh;
+    mesh.vertices.resize(numbering.vertex_count());
+    mesh.faces.resize(numbering.face_count());
+    run_each(parallel, numbering.ranges(), [&](std::size_t r) {
+        numbering.number_vertices(r, [&](std::uint32_t n, const Point& p) {
+            mesh.vertices[n - 1] = {p.east, p.north, p.height};
+        });
+    });
+    run_each(parallel, numbering.ranges(), [&](std::size_t r) {
+        numbering.faces(r, [&](std::size_t i, const std::array<std::size_t, 3>& f) { mesh.faces[i] = f; });
+    });
+    return mesh;
 }
 
 }  // namespace
 
-std::string mesh_text(const Mesh& mesh) {
+namespace {
+
+constexpr const char* kHeader = "# OBJ exported by Mirvel";
+// About the bytes of a line, to reserve a piece's text.
+constexpr std::size_t kVertexLineBytes = 56, kFaceLineBytes = 24;
+
+void append_vertex_line(std::string& out, const Triple& v) {
+    char line[3 * kMaxShortestChars + 8];
+    char* end = line;
+    *end++ = 'v';
+    for (double x : v) {
+        *end++ = ' ';
+        end = write_shortest(end, x);
+    }
+    out.append(line, end);
+    out += kLineEnd;
+}
+
+void append_face_line(std::string& out, const std::array<std::size_t, 3>& f) {
+    char line[3 * 21 + 8];
+    char* end = line;
+    *end++ = 'f';
+    for (std::size_t n : f) {
+        *end++ = ' ';
+        end = std::to_chars(end, line + sizeof line, n).ptr;
+    }
+    out.append(line, end);
+    out += kLineEnd;
+}
+
+// Writes the text in pieces formatted on the workers, so that a large mesh is never held
+// as one string.
+template <class Sink>
+void emit_mesh(const Mesh& mesh, const ParallelWrite& parallel, Sink&& sink) {
+    OrderedPipeline<std::string> pieces(parallel, [&](std::string& piece) { sink(piece); });
+    pieces.submit([] { return std::string(kHeader) + kLineEnd; });
+    const auto add_lines = [&](std::size_t n, std::size_t line_bytes, auto append_line) {
+        split_by_weight(n, parallel.piece_weight, [](std::size_t) { return 3; },
+                        [&](std::size_t begin, std::size_t end) {
+                            pieces.submit([begin, end, line_bytes, append_line] {
+                                std::string out;
+                                out.reserve((end - begin) * line_bytes);
+                                for (std::size_t i = begin; i < end; ++i)
+                                    append_line(out, i);
+                                return out;
+                            });
+                        });
+    };
+    add_lines(mesh.vertices.size(), kVertexLineBytes, [&mesh](std::string& out, std::size_t i) {
+        append_vertex_line(out, mesh.vertices[i]);
+    });
+    add_lines(mesh.faces.size(), kFaceLineBytes, [&mesh](std::string& out, std::size_t i) {
+        append_face_line(out, mesh.faces[i]);
+    });
+    pieces.finish();
+}
+
+// The same text straight from a numbering: the vertex lines range by range, then, every
+// vertex numbered, the face lines.
+template <class Sink>
+void emit_numbered(SharedNumbering& numbering, const ParallelWrite& parallel, Sink&& sink) {
+    OrderedPipeline<std::string> pieces(parallel, [&](std::string& piece) { sink(piece); });
+    pieces.submit([] { return std::string(kHeader) + kLineEnd; });
+    for (std::size_t r = 0; r < numbering.ranges(); ++r)
+        pieces.submit([&numbering, r] {
+            std::string out;
+            out.reserve(numbering.vertices_in(r) * kVertexLineBytes);
+            numbering.number_vertices(r, [&](std::uint32_t, const Point& p) {
+                append_vertex_line(out, {p.east, p.north, p.height});
+            });
+            return out;
+        });
+    pieces.finish();
+    for (std::size_t r = 0; r < numbering.ranges(); ++r)
+        pieces.submit([&numbering, r] {
+            std::string out;
+            out.reserve(numbering.faces_in(r) * kFaceLineBytes);
+            numbering.faces(r, [&](std::size_t, const std::array<std::size_t, 3>& f) { append_face_line(out, f); });
+            return out;
+        });
+    pieces.finish();
+}
+
+}  // namespace
+
+Mesh build_mesh(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel) {
+    if (!numbered_on_workers(triangles, parallel))
+        return build_mesh_alone(triangles);
+    return build_mesh_shared(triangles, parallel);
+}
+
+std::string mesh_text(const Mesh& mesh, const ParallelWrite& parallel) {
     std::string text;
-    emit_mesh(mesh, [&](const std::string& piece) { text += piece; });
+    emit_mesh(mesh, parallel, [&](const std::string& piece) { text += piece; });
     return text;
 }
 
-void write_obj(const QString& path, const std::vector<TinTriangle>& triangles) {
-    const Mesh mesh = build_mesh(triangles);
+void write_obj(const QString& path, const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel) {
+    const auto write = [](SaveFileSink& file) {
+        return [&file](const std::string& piece) { file.write(piece.data(), piece.size()); };
+    };
+    if (!numbered_on_workers(triangles, parallel)) {
+        const Mesh mesh = build_mesh(triangles, parallel);
+        SaveFileSink file(path);
+        emit_mesh(mesh, parallel, write(file));
+        file.commit();
+        return;
+    }
+    SharedNumbering numbering(triangles, parallel);
     SaveFileSink file(path);
-    emit_mesh(mesh, [&](const std::string& piece) { file.write(piece.data(), piece.size()); });
+    emit_numbered(numbering, parallel, write(file));
     file.commit();
 }
 

@@ -1,6 +1,7 @@
 #include "exchange/obj_writer.h"
 
 #include "support/external_program.h"
+#include "support/mixed_plan.h"
 #include "support/temp_cwd.h"
 #include "support/test_files.h"
 
@@ -10,6 +11,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <stdexcept>
+#include <utility>
+#include <vector>
 
 using obj_export::build_mesh;
 using obj_export::mesh_text;
@@ -118,4 +123,60 @@ TEST(ObjWriter, AssimpReadsTheMesh) {
     const QString out = QString::fromUtf8(bytes);
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Vertices:\\s+20\\b")))) << out.toStdString();
     EXPECT_TRUE(out.contains(QRegularExpression(QStringLiteral("Faces:\\s+24\\b")))) << out.toStdString();
+}
+
+namespace {
+
+ParallelWrite spread(int workers, std::size_t piece_weight) {
+    ParallelWrite p;
+    p.workers = workers;
+    p.piece_weight = piece_weight;
+    return p;
+}
+
+}  // namespace
+
+// Numbered and written on worker threads, in ranges of any size, the mesh and the file
+// are those of the calling thread alone: first-use order, twins by value (zero and
+// negative zero among them) sharing the first one's vertex, incomplete entries left
+// out; also when the triples outnumber what the shared table was made for.
+TEST(ObjWriter, WorkersGiveTheMeshAndTextOfTheSequentialWriter) {
+    ProjectDocument plan;
+    fill_mixed_plan(plan);
+    std::vector<TinTriangle> apart;  // every corner a point of its own
+    for (int i = 0; i < 2000; ++i) {
+        const double e = double(i % 50), n = double(i / 50);
+        apart.push_back({pt(i % 7 == 0 ? -0.0 : e, n, 1.0), pt(e + 1.0, n, 2.0), pt(e, n + 1.0, 0.5 * (i % 3))});
+        if (i % 300 == 0)
+            apart.push_back({pt(e, n, 1.0), nullptr, pt(0.0, 0.0, 0.0)});
+    }
+    TempCwd cwd;
+    const QString path = cwd.file("plan.obj");
+    std::vector<TinTriangle> shared_points = plan.tin_triangles.copy();
+    for (const std::vector<TinTriangle>* triangles : {&shared_points, &apart}) {
+        const obj_export::Mesh alone = build_mesh(*triangles, spread(0, 1));
+        const std::string text = mesh_text(alone, spread(0, 1));
+        ASSERT_GT(alone.vertices.size(), 100u);
+        for (const auto& [workers, weight] : {std::pair<int, std::size_t>{4, 10}, {3, 500}, {8, 1u << 16}}) {
+            const obj_export::Mesh shared = build_mesh(*triangles, spread(workers, weight));
+            EXPECT_EQ(shared.vertices, alone.vertices) << workers << " workers, weight " << weight;
+            EXPECT_EQ(shared.faces, alone.faces) << workers << " workers, weight " << weight;
+            EXPECT_EQ(mesh_text(shared, spread(workers, weight)), text);
+            write_obj(path, *triangles, spread(workers, weight));
+            EXPECT_TRUE(test_files::read_all(path).toStdString() == text) << workers << " workers, weight " << weight;
+        }
+    }
+
+    std::vector<TinTriangle> bad = apart;
+    bad[1500][2] = pt(1.0, std::numeric_limits<double>::infinity(), 0.0);
+    const QString fresh = cwd.file("bad.obj");
+    for (int workers : {0, 4}) {
+        try {
+            write_obj(fresh, bad, spread(workers, 100));
+            ADD_FAILURE() << "no error";
+        } catch (const std::runtime_error& e) {
+            EXPECT_STREQ(e.what(), "a TIN vertex has a coordinate that is not a finite number");
+        }
+        EXPECT_FALSE(QFile::exists(fresh));
+    }
 }

@@ -148,3 +148,16 @@ private:
     std::atomic<bool> cancelled_{false};
     std::optional<WorkerThreads> workers_;  // last: its threads stop before the rest goes
 };
+
+// Calls fn(i) for every i in [0, n), on the workers or on the calling thread, and returns
+// when every call has; the first failure in index order is rethrown.
+template <class Fn>
+void run_each(const ParallelWrite& parallel, std::size_t n, const Fn& fn) {
+    OrderedPipeline<bool> calls(parallel, [](bool&) {});
+    for (std::size_t i = 0; i < n; ++i)
+        calls.submit([&fn, i] {
+            fn(i);
+            return true;
+        });
+    calls.finish();
+}
