@@ -327,6 +327,15 @@ void DxfScenePieces::add(Job job) {
     });
 }
 
+void DxfScenePieces::write_here(const Job& job) {
+    pipeline_.finish();
+    DxfScenePiece piece{DxfEntityPiece(w_.entity_context())};
+    piece.entities.spill_to([this](const DxfEntityPiece& part) { w_.append(part); });
+    job(piece);
+    w_.append(piece.entities);
+    refused_ += piece.refused_pattern_areas;
+}
+
 DxfSceneStats DxfScenePieces::finish() {
     pipeline_.finish();
     w_.finish();

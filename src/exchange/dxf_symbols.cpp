@@ -14,6 +14,8 @@ constexpr std::int32_t kMaskTrueColor = 0xFEFEFE;
 constexpr double kDashedScale = 0.05;
 
 constexpr std::size_t kMaxStoneHatchPaths = 1200;
+// About the numbers a pattern primitive writes (a stone triangle: its SOLIDs and its path).
+constexpr double kNumbersPerPrimitive = 16.0;
 constexpr int kDiscVertices = 32;
 
 // The area kinds in the order the drawing holds them.
@@ -157,14 +159,19 @@ std::size_t symbol_weight(const LineSymbol& s) {
 }  // namespace
 
 void write_dxf_symbols(DxfScenePieces& pieces, const ProjectDocument& doc, double k) {
-    // One job per area, for its pattern may be large.
+    // One job per area, and a large pattern is written straight into the file.
     for (AreaSymbolKind kind : kDxfAreaOrder)
         for (const AreaSymbol& area : area_list(doc, kind)) {
             const AreaSymbol* record = &area;
-            pieces.add([kind, record, k](DxfScenePiece& out) {
+            const DxfScenePieces::Job job = [kind, record, k](DxfScenePiece& out) {
                 if (!write_area(out.entities, kind, *record, k))
                     ++out.refused_pattern_areas;
-            });
+            };
+            const double primitives = estimated_pattern_primitives(kind, PatternSink::Dxf, area_outline(area), k);
+            if (primitives <= kPatternBudget && pieces.large(kNumbersPerPrimitive * primitives))
+                pieces.write_here(job);
+            else
+                pieces.add(job);
         }
 
     for (const HachureLayout& layout : kHachureLayouts) {

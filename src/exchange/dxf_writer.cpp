@@ -477,6 +477,11 @@ void DxfWriter::write_objects() {
 // ---- entities -------------------------------------------------------------------------------
 
 void DxfEntityPiece::entity_head(const char* type, const DxfProps& p) {
+    if (spill_ && tags_.text.size() >= kBufferBytes) {
+        spill_(*this);
+        tags_.text.clear();
+        handle_at_.clear();
+    }
     const std::vector<std::string>& layers = context_->layer_names;
     if (p.layer < 0 || std::size_t(p.layer) >= layers.size())
         throw DxfWriteError("an entity on a layer the drawing does not have");

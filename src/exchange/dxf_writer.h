@@ -4,6 +4,7 @@
 #include <QPointF>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -134,6 +135,11 @@ public:
     DxfVersion version() const { return context_->version; }
     std::int64_t entity_count() const { return std::int64_t(handle_at_.size()); }
 
+    // From now on the piece hands what it holds to `spill` whenever its text passes about
+    // 1 MiB (at the start of an entity) and goes on empty: a piece written on the
+    // writer's own thread streams into the file.
+    void spill_to(std::function<void(const DxfEntityPiece&)> spill) { spill_ = std::move(spill); }
+
 private:
     friend class DxfWriter;
     void entity_head(const char* type, const DxfProps& p);
@@ -141,6 +147,7 @@ private:
     const DxfEntityContext* context_;
     DxfTagText tags_;
     std::vector<std::size_t> handle_at_;  // where in the text each entity's handle goes
+    std::function<void(const DxfEntityPiece&)> spill_;
 };
 
 // Streams one drawing to a device: the header, the tables and the blocks at begin(), the

@@ -12,6 +12,9 @@ namespace {
 
 std::string quoted(const char* text) { return json_quoted(text); }
 
+// About the numbers a pattern primitive writes.
+constexpr double kNumbersPerPrimitive = 16.0;
+
 struct Pos3 {
     double e, n, h;
     bool operator==(const Pos3& o) const { return e == o.e && n == o.n && h == o.h; }
@@ -424,33 +427,40 @@ public:
     WriteResult run(const ProjectDocument& doc);
 
 private:
-    // A job per range of a list's records, cut where their weights (about the numbers they
-    // write) reach the piece weight; write(features, i) writes record i and answers false
-    // for an area written with its outline only.
+    // A job that writes features into a piece of its own; it answers how many areas it
+    // wrote with their outline only.
+    template <class Write>
+    void add_piece(const Write& write) {
+        pieces_.submit([this, write] {
+            Piece piece;
+            StringSink sink(piece.text);
+            JsonStreamWriter w(sink, place_);
+            FeatureWriter features(w, t_, k_);
+            piece.refused_areas = write(features);
+            piece.features = w.finish_elements();
+            return piece;
+        });
+    }
+    // Jobs over the records [0, n) of a list, cut where their weights (about the numbers
+    // they write) reach the piece weight; write(features, i) writes record i.
     template <class Weight, class Write>
     void add_ranges(std::size_t n, Weight&& weight, const Write& write) {
         split_by_weight(n, parallel_.piece_weight, weight, [&](std::size_t begin, std::size_t end) {
-            pieces_.submit([this, write, begin, end] {
-                Piece piece;
-                StringSink sink(piece.text);
-                JsonStreamWriter w(sink, place_);
-                FeatureWriter features(w, t_, k_);
+            add_piece([write, begin, end](FeatureWriter& out) {
                 for (std::size_t i = begin; i < end; ++i)
-                    if (!write(features, i))
-                        ++piece.refused_areas;
-                piece.features = w.finish_elements();
-                return piece;
+                    write(out, i);
+                return 0;
             });
         });
     }
+    // Whether a job writing this many numbers is better written here: one of more than 16
+    // pieces' worth, held by every job in flight, would take too much memory.
+    bool large(double numbers) const { return numbers > 16.0 * double(parallel_.piece_weight); }
     template <class T, class Write>
     void add_list(const std::vector<T>& list, std::size_t weight, const Write& write) {
         const std::vector<T>* records = &list;
         add_ranges(list.size(), [weight](std::size_t) { return weight; },
-                   [records, write](FeatureWriter& out, std::size_t i) {
-                       write(out, (*records)[i]);
-                       return true;
-                   });
+                   [records, write](FeatureWriter& out, std::size_t i) { write(out, (*records)[i]); });
     }
     void areas(AreaSymbolKind kind, const ProjectDocument& doc);
     void line_symbols(const std::vector<LineSymbol>& list, const LineKind& kind);
@@ -464,11 +474,20 @@ private:
     OrderedPipeline<Piece> pieces_;  // last: its jobs end before the rest goes
 };
 
-// One job per area, for its pattern may be large.
+// One job per area, and a large pattern is written straight into the stream.
 void CollectionWriter::areas(AreaSymbolKind kind, const ProjectDocument& doc) {
-    const Collection<AreaSymbol>* list = &area_list(doc, kind);
-    add_ranges(list->size(), [&](std::size_t) { return parallel_.piece_weight; },
-               [kind, list](FeatureWriter& out, std::size_t i) { return out.area(kind, (*list)[i]); });
+    for (const AreaSymbol& area : area_list(doc, kind)) {
+        const double primitives = estimated_pattern_primitives(kind, PatternSink::GeoJson, area_outline(area), k_);
+        if (primitives <= kPatternBudget && large(kNumbersPerPrimitive * primitives)) {
+            pieces_.finish();
+            FeatureWriter here(w_, t_, k_);
+            if (!here.area(kind, area))
+                ++result_.refused_areas;
+            continue;
+        }
+        const AreaSymbol* record = &area;
+        add_piece([kind, record](FeatureWriter& out) { return out.area(kind, *record) ? 0 : 1; });
+    }
 }
 
 void CollectionWriter::line_symbols(const std::vector<LineSymbol>& list, const LineKind& kind) {
@@ -480,10 +499,7 @@ void CollectionWriter::line_symbols(const std::vector<LineSymbol>& list, const L
             const LineSymbol& s = (*symbols)[i];
             return 6 * (s.upper.size() + s.lower.size()) + 6 * s.strokes.size() + 3 * s.circles.size() + 4;
         },
-        [symbols, tags](FeatureWriter& out, std::size_t i) {
-            out.line_symbol((*symbols)[i], *tags);
-            return true;
-        });
+        [symbols, tags](FeatureWriter& out, std::size_t i) { out.line_symbol((*symbols)[i], *tags); });
 }
 
 WriteResult CollectionWriter::run(const ProjectDocument& doc) {
@@ -501,10 +517,7 @@ WriteResult CollectionWriter::run(const ProjectDocument& doc) {
     for (const ElevationContour& c : doc.elevation_contours) {
         const ElevationContour* level = &c;
         add_ranges(c.polylines.size(), [level](std::size_t i) { return 3 * level->polylines[i].size() + 4; },
-                   [level](FeatureWriter& out, std::size_t i) {
-                       out.contour_line(*level, level->polylines[i]);
-                       return true;
-                   });
+                   [level](FeatureWriter& out, std::size_t i) { out.contour_line(*level, level->polylines[i]); });
     }
     add_list(doc.tin_triangles, 12, [](FeatureWriter& out, const TinTriangle& t) { out.tin_triangle(t); });
     add_list(doc.structural_lines, 16,

@@ -10,7 +10,8 @@
 // A plan of a few thousand records with every kind the exporters write: points with
 // Cyrillic, empty and multi-line names and annotations, a TIN with shared and incomplete
 // entries, contours, a boundary, structural lines with their points, every area kind
-// (one area too large for a pattern), every hachure kind and the grid. Enough records
+// (one with a pattern of megabytes, one too large for a pattern), every hachure kind and
+// the grid. Enough records
 // for the writers to cut each group into several pieces.
 inline void fill_mixed_plan(ProjectDocument& doc, int points = 3000) {
     doc.properties.survey_scale = QStringLiteral("500");
@@ -70,6 +71,7 @@ inline void fill_mixed_plan(ProjectDocument& doc, int points = 3000) {
         doc.lawn_areas.push_back(area(40.0 * i, 120.0, 20.0 + i));
         doc.stone_areas.push_back(area(40.0 * i, 160.0, 20.0 + i));
     }
+    doc.stone_areas.push_back(area(200.0, 0.0, 100.0));     // a pattern of megabytes
     doc.grass_areas.push_back(area(0.0, 1000.0, 50000.0));  // too large for a pattern
     const auto line_symbol = [](double east, bool circles) {
         LineSymbol s;

@@ -255,4 +255,12 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
     return out;
 }
 
+double estimated_pattern_primitives(AreaSymbolKind kind, PatternSink sink,
+                                    const std::vector<PlanPosition>& outline, double k) {
+    if (outline.size() < 3)
+        return 0.0;
+    const PatternParameters p = pattern_parameters(kind, sink, k);
+    return estimate_pattern_primitives(p, lattice_range(p, outline_box(outline)));
+}
+
 std::vector<PlanPosition> area_outline(const AreaSymbol& area) { return ring_positions(area.contour); }

@@ -218,6 +218,11 @@ AreaPattern build_area_pattern(AreaSymbolKind kind, PatternSink sink,
                                const std::vector<PlanPosition>& outline, double k,
                                double budget = kPatternBudget);
 
+// The budget estimate of an area's pattern (estimate_pattern_primitives over its
+// lattice); 0 for an outline of fewer than 3 vertices.
+double estimated_pattern_primitives(AreaSymbolKind kind, PatternSink sink,
+                                    const std::vector<PlanPosition>& outline, double k);
+
 // The outline of an area record: its points' (east, north) in ring order.
 std::vector<PlanPosition> area_outline(const AreaSymbol& area);
 
