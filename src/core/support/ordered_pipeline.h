@@ -24,7 +24,7 @@ struct ParallelWrite {
 };
 
 // Calls submit(begin, end) for consecutive ranges of [0, n), each closed as soon as the
-// weights of its indices reach `target` (a heavy index gets a range of its own).
+// weights of its indices reach `target`.
 template <class Weight, class Submit>
 void split_by_weight(std::size_t n, std::size_t target, Weight&& weight, Submit&& submit) {
     std::size_t begin = 0, sum = 0;
@@ -110,7 +110,7 @@ public:
         });
     }
 
-    // Consumes every piece still to come.
+    // Consumes the pieces of every job submitted so far; more jobs may follow.
     void finish() {
         while (!queue_.empty())
             consume_front();
