@@ -521,7 +521,7 @@ TEST_F(TinBuildTest, UndoAndRedoOfTheBuild) {
     ASSERT_EQ(f.doc.tin_triangles.size(), 4u);
     const std::vector<TinTriangle> built = f.doc.tin_triangles.copy();
     expect_tin_invariant(built, ring);
-    EXPECT_EQ(f.doc.grid_nodes.size(), 16u);  // step 100 over the widened box: 4 by 4
+    EXPECT_EQ(f.doc.grid_nodes.size(), 16u);  // a 100 m grid over the widened box: 4 by 4
 
     undo_last_action(f.ctx);
     ASSERT_EQ(f.doc.tin_triangles.size(), 1u);
