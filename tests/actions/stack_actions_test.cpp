@@ -1,62 +1,21 @@
 #include "actions/stack_actions.h"
 #include "core/support/debug_log.h"
 #include "support/fake_shell.h"
+#include "support/probe_command.h"
 #include "support/temp_cwd.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-// An error type with a plain name, so the log shows it as ValueError('...').
-struct ValueError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using namespace probe_command;
 
 namespace {
 
-// Counts its calls and fails on request.
-class Probe : public Command {
-public:
-    explicit Probe(QString description = QStringLiteral("Проба")) : Command(std::move(description)) {}
-    int executed = 0;
-    int undone = 0;
-    bool fail_execute = false;
-    bool fail_undo = false;
-    int* shared = nullptr;  // changed before a failure, to show the change stays
-
-    void execute() override {
-        ++executed;
-        if (shared)
-            ++*shared;
-        if (fail_execute)
-            throw ValueError("bad value");
-    }
-    void undo() override {
-        ++undone;
-        if (fail_undo)
-            throw std::runtime_error("cannot undo");
-    }
-};
-
-struct Fixture {
-    TempCwd cwd;
-    ProjectDocument doc;
+struct Fixture : LoggedDocument {
     FakeShell shell;
-    FakeCanvas canvas;
     AppContext ctx{doc, shell, canvas};
-
-    QStringList log() const {
-        QString text = QString::fromUtf8(cwd.read(debug_log::file_name()));
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
 };
-
-std::shared_ptr<Probe> probe(QString description = QStringLiteral("Проба")) {
-    return std::make_shared<Probe>(std::move(description));
-}
 
 }  // namespace
 

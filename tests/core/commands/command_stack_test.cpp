@@ -1,61 +1,17 @@
 #include "core/commands/command_stack.h"
 #include "core/support/debug_log.h"
 #include "support/fake_canvas.h"
+#include "support/probe_command.h"
 #include "support/temp_cwd.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
-// An error type with a plain name, so the log shows it as ValueError('...').
-struct ValueError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
+using namespace probe_command;
 
 namespace {
-
-// Counts its calls and fails on request.
-class Probe : public Command {
-public:
-    explicit Probe(QString description = QStringLiteral("Проба")) : Command(std::move(description)) {}
-    int executed = 0;
-    int undone = 0;
-    bool fail_execute = false;
-    bool fail_undo = false;
-    int* shared = nullptr;  // changed before a failure, to show the change stays
-
-    void execute() override {
-        ++executed;
-        if (shared)
-            ++*shared;
-        if (fail_execute)
-            throw ValueError("bad value");
-    }
-    void undo() override {
-        ++undone;
-        if (fail_undo)
-            throw std::runtime_error("cannot undo");
-    }
-};
-
-struct Fixture {
-    TempCwd cwd;
-    ProjectDocument doc;
-    FakeCanvas canvas;
-
-    QStringList log() const {
-        QString text = QString::fromUtf8(cwd.read(debug_log::file_name()));
-        QStringList lines = text.split(QLatin1Char('\n'));
-        if (!lines.isEmpty() && lines.last().isEmpty())
-            lines.removeLast();
-        return lines;
-    }
-};
-
-std::shared_ptr<Probe> probe(QString description = QStringLiteral("Проба")) {
-    return std::make_shared<Probe>(std::move(description));
-}
-
+using Fixture = LoggedDocument;
 }  // namespace
 
 TEST(ExecuteCommand, RunsPushesClearsRedoMarksDirtyAndLogs) {
@@ -110,7 +66,7 @@ TEST(ExecuteCommand, NamesInTheErrorLine) {
     EXPECT_FALSE(execute_command(f.doc, nullptr));
     const QStringList lines = f.log();
     ASSERT_EQ(lines.size(), 2);
-    EXPECT_EQ(lines[0], QStringLiteral("[EXEC][ERR] (anonymous namespace)::Probe: "
+    EXPECT_EQ(lines[0], QStringLiteral("[EXEC][ERR] probe_command::Probe: "
                                        "ValueError('bad value')"));
     EXPECT_TRUE(lines[1].startsWith(QStringLiteral("[EXEC][ERR] ?: "))) << lines[1].toStdString();
     EXPECT_TRUE(f.doc.undo_stack.empty());
