@@ -131,9 +131,10 @@ bool same_triple(const Point& a, const Point& b) {
 }
 
 // A table of the distinct triples that worker threads fill at once: each slot holds a
-// point with the triple, the first corner (3 x triangle + i) that uses it and, once the
-// first uses are numbered, its vertex number. It is made for an expected number of
-// triples and turns full when more than that came.
+// point with the triple and the first corner (3 x triangle + i) that uses it and, once the
+// first uses are numbered, has its vertex number (apart, in a compact array for the faces'
+// many lookups). It is made for an expected number of triples and turns full when more
+// than that came.
 class SharedTriples {
 public:
     explicit SharedTriples(std::size_t expected) {
@@ -141,6 +142,7 @@ public:
         while (size < 2 * expected)
             size *= 2;
         slots_ = std::vector<Slot>(size);
+        numbers_.resize(size);
         mask_ = size - 1;
     }
 
@@ -175,14 +177,13 @@ public:
     std::uint32_t first_corner(std::uint32_t slot) const {
         return slots_[slot].first.load(std::memory_order_relaxed);
     }
-    std::uint32_t number(std::uint32_t slot) const { return slots_[slot].number; }
-    void set_number(std::uint32_t slot, std::uint32_t n) { slots_[slot].number = n; }
+    std::uint32_t number(std::uint32_t slot) const { return numbers_[slot]; }
+    void set_number(std::uint32_t slot, std::uint32_t n) { numbers_[slot] = n; }
 
 private:
     struct Slot {
         std::atomic<const Point*> point{nullptr};
         std::atomic<std::uint32_t> first{kNoSlot};
-        std::uint32_t number = 0;
     };
     static void lower(std::atomic<std::uint32_t>& value, std::uint32_t to) {
         std::uint32_t seen = value.load(std::memory_order_relaxed);
@@ -191,6 +192,7 @@ private:
     }
 
     std::vector<Slot> slots_;
+    std::vector<std::uint32_t> numbers_;
     std::size_t mask_ = 0;
     // Apart from each other and the slots: every worker touches them.
     alignas(64) std::atomic<std::size_t> used_{0};
