@@ -92,11 +92,10 @@ public:
 
     void add(Job job);
     // Runs a job on this thread once every piece before it is written, its entities
-    // streaming into the drawing: for a job whose piece would be large.
+    // streaming into the drawing: for a job whose piece would be large (see
+    // ParallelWrite::streams).
     void write_here(const Job& job);
-    // Whether a job writing this many numbers is better written here: one of more than 16
-    // pieces' worth, held by every job in flight, would take too much memory.
-    bool large(double numbers) const { return numbers > 16.0 * double(parallel_.piece_weight); }
+    const ParallelWrite& parallel() const { return parallel_; }
     // Jobs over the indices [0, n) of a list, cut where their weights (about the numbers
     // they write) reach the piece weight; write(piece, i) writes record i.
     template <class Weight, class Write>

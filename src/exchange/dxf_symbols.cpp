@@ -168,7 +168,7 @@ void write_dxf_symbols(DxfScenePieces& pieces, const ProjectDocument& doc, doubl
                     ++out.refused_pattern_areas;
             };
             const double primitives = estimated_pattern_primitives(kind, PatternSink::Dxf, area_outline(area), k);
-            if (primitives <= kPatternBudget && pieces.large(kNumbersPerPrimitive * primitives))
+            if (primitives <= kPatternBudget && pieces.parallel().streams(kNumbersPerPrimitive * primitives))
                 pieces.write_here(job);
             else
                 pieces.add(job);

@@ -453,9 +453,6 @@ private:
             });
         });
     }
-    // Whether a job writing this many numbers is better written here: one of more than 16
-    // pieces' worth, held by every job in flight, would take too much memory.
-    bool large(double numbers) const { return numbers > 16.0 * double(parallel_.piece_weight); }
     template <class T, class Write>
     void add_list(const std::vector<T>& list, std::size_t weight, const Write& write) {
         const std::vector<T>* records = &list;
@@ -478,7 +475,7 @@ private:
 void CollectionWriter::areas(AreaSymbolKind kind, const ProjectDocument& doc) {
     for (const AreaSymbol& area : area_list(doc, kind)) {
         const double primitives = estimated_pattern_primitives(kind, PatternSink::GeoJson, area_outline(area), k_);
-        if (primitives <= kPatternBudget && large(kNumbersPerPrimitive * primitives)) {
+        if (primitives <= kPatternBudget && parallel_.streams(kNumbersPerPrimitive * primitives)) {
             pieces_.finish();
             FeatureWriter here(w_, t_, k_);
             if (!here.area(kind, area))

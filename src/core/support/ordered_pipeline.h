@@ -19,6 +19,11 @@ struct ParallelWrite {
     int workers = default_workers();
     std::size_t piece_weight = std::size_t(1) << 16;
 
+    // Whether a job writing this many numbers had better run on the writing thread,
+    // streaming: one of more than 16 pieces' worth, held by every job in flight, would take
+    // too much memory.
+    bool streams(double numbers) const { return numbers > 16.0 * double(piece_weight); }
+
     // The hardware's threads, at most 8; 0 on a machine of one thread.
     static int default_workers();
 };
