@@ -116,7 +116,9 @@ std::string written_in_runs(const ordered_json& elements, int indent, const std:
         JsonStreamWriter piece(piece_sink, place);
         for (std::size_t i = 0; i < run; ++i)
             piece.value(elements[next++]);
-        w.elements(text, piece.finish_elements());
+        // The piece's text is complete only after finish_elements().
+        const std::size_t count = piece.finish_elements();
+        w.elements(text, count);
     }
     w.end_array();
     w.end_object();
