@@ -34,28 +34,6 @@ void guarded(QPainter& painter, F&& step) {
     painter.restore();
 }
 
-// Splits [0, n) into at most `parts` ranges of about equal weight.
-template <class Weight>
-std::vector<std::pair<std::size_t, std::size_t>> balanced_ranges(std::size_t n, int parts,
-                                                                 Weight&& weight) {
-    double total = 0.0;
-    for (std::size_t i = 0; i < n; ++i)
-        total += weight(i);
-    std::vector<std::pair<std::size_t, std::size_t>> out;
-    std::size_t begin = 0;
-    double acc = 0.0;
-    for (std::size_t i = 0; i < n; ++i) {
-        acc += weight(i);
-        if (int(out.size()) + 1 < parts && acc >= total * double(out.size() + 1) / parts) {
-            out.emplace_back(begin, i + 1);
-            begin = i + 1;
-        }
-    }
-    if (begin < n)
-        out.emplace_back(begin, n);
-    return out;
-}
-
 }  // namespace
 
 // ---- repaint requests and states -------------------------------------------------
@@ -350,7 +328,7 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             // About 40,000 edges a part at least, at most one part a worker.
             const int n = int(std::min<std::size_t>(std::size_t(std::max(2, std::min(cores, 8))),
                                                     tin_edges.size() / 40000 + 1));
-            for (const auto& r : balanced_ranges(tin_edges.size(), n, [](std::size_t) { return 1.0; })) {
+            for (const auto& r : even_ranges(tin_edges.size(), n)) {
                 const TinEdge* first = tin_edges.data() + r.first;
                 const TinEdge* last = tin_edges.data() + r.second;
                 parts.push_back([ctx, first, last](QPainter& p) { paint_tin_edges(p, ctx, first, last); });

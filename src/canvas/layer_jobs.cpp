@@ -121,3 +121,22 @@ void LayerJob::draw_into(QPainter& painter) {
     if (wait())
         painter.drawImage(QPointF(rect_.topLeft()), *buffer_);
 }
+
+std::vector<std::pair<std::size_t, std::size_t>> even_ranges(std::size_t n, int parts) {
+    // With weights of 1 the running weight after item i is exactly i + 1, so each range
+    // ends where balanced_ranges ends it: at the first whole count reaching its share
+    // (computed as there), and never before the item after the previous end.
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t begin = 0;
+    while (int(out.size()) + 1 < parts) {
+        const double share = double(n) * double(out.size() + 1) / parts;
+        const double end = std::max(double(begin + 1), std::ceil(share));
+        if (end > double(n))
+            break;
+        out.emplace_back(begin, std::size_t(end));
+        begin = std::size_t(end);
+    }
+    if (begin < n)
+        out.emplace_back(begin, n);
+    return out;
+}

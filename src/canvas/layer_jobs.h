@@ -7,6 +7,7 @@
 #include <functional>
 #include <future>
 #include <memory>
+#include <utility>
 #include <vector>
 
 // The images the worker-painted parts of a frame draw into, kept between frames. As
@@ -69,3 +70,29 @@ private:
     bool done_ = false;
     bool ok_ = false;
 };
+
+// Splits [0, n) into at most `parts` ranges of about equal weight: a range ends at the
+// first item where the running weight reaches its share of the total.
+template <class Weight>
+std::vector<std::pair<std::size_t, std::size_t>> balanced_ranges(std::size_t n, int parts,
+                                                                 Weight&& weight) {
+    double total = 0.0;
+    for (std::size_t i = 0; i < n; ++i)
+        total += weight(i);
+    std::vector<std::pair<std::size_t, std::size_t>> out;
+    std::size_t begin = 0;
+    double acc = 0.0;
+    for (std::size_t i = 0; i < n; ++i) {
+        acc += weight(i);
+        if (int(out.size()) + 1 < parts && acc >= total * double(out.size() + 1) / parts) {
+            out.emplace_back(begin, i + 1);
+            begin = i + 1;
+        }
+    }
+    if (begin < n)
+        out.emplace_back(begin, n);
+    return out;
+}
+
+// The ranges balanced_ranges gives for items of equal weight, without a pass over them.
+std::vector<std::pair<std::size_t, std::size_t>> even_ranges(std::size_t n, int parts);

@@ -43,3 +43,21 @@ TEST(LayerBufferPool, AsManyImagesAsTheFrameAsksForAndNoneMoves) {
             EXPECT_TRUE(std::equal(first_frame.begin(), first_frame.end(), handed.begin()));
     }
 }
+
+// The TIN's parts are split without visiting the edges; the split must be the balanced
+// one exactly, or the merged parts (and so the frame's pixels) would change.
+TEST(PartRanges, EvenRangesAreTheBalancedRangesOfEqualWeights) {
+    struct Case { std::size_t n; int parts; };
+    const Case cases[] = {{0, 4}, {1, 1}, {1, 8}, {5, 0}, {5, -1}, {7, 3}, {8, 3}, {9, 3},
+                          {3, 8}, {11, 11}, {12, 11}, {100, 7}, {1000, 12}, {37525, 8},
+                          {300200, 8}, {2996001, 8}, {999999, 13}, {1 << 20, 6}};
+    for (const Case& c : cases)
+        EXPECT_EQ(even_ranges(c.n, c.parts),
+                  balanced_ranges(c.n, c.parts, [](std::size_t) { return 1.0; }))
+            << c.n << " items in " << c.parts << " parts";
+    for (std::size_t n = 0; n < 300; ++n)
+        for (int parts = 1; parts < 14; ++parts)
+            ASSERT_EQ(even_ranges(n, parts),
+                      balanced_ranges(n, parts, [](std::size_t) { return 1.0; }))
+                << n << " items in " << parts << " parts";
+}
