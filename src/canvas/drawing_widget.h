@@ -125,12 +125,26 @@ public:
     KeptLayers _kept_layers;
     // The area patterns' primitives over all kinds together.
     double pattern_total_budget = kCanvasPatternTotal;
-    // The laid-out labels of the points layer's parts, kept while the view and the
-    // labels stay the same.
-    struct LabelRuns {
+    // What each part of the points layer keeps for its next painting while a key holds.
+    template <class Slot>
+    struct PartSlots {
         std::optional<KeptKey> key;
-        std::vector<std::shared_ptr<LabelRunSlot>> parts;
-    } _label_runs;
+        std::vector<std::shared_ptr<Slot>> parts;
+        // Whether the key changed; the slots are then count empty ones.
+        bool hold(const KeptKey& k, int count) {
+            if (key && *key == k)
+                return false;
+            key = k;
+            parts.clear();
+            for (int i = 0; i < count; ++i)
+                parts.push_back(std::make_shared<Slot>());
+            return true;
+        }
+    };
+    // The laid-out labels, kept while the view and the labels stay the same.
+    PartSlots<LabelRunSlot> _label_runs;
+    // Their texts, kept while the points and the label toggles stay the same.
+    PartSlots<LabelTextSlot> _label_texts;
     // ==== end of painting =======================================================
 
     // ==== contour rasters (drawing_widget_rasters.cpp) ==========================

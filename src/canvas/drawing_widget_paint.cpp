@@ -56,7 +56,8 @@ void DrawingWidget::refresh_view() {
 void DrawingWidget::invalidate_layer_caches() {
     // The kept layers' jobs read the caches: they end before the caches go.
     _kept_layers.clear();
-    _label_runs = LabelRuns{};
+    _label_runs = {};
+    _label_texts = {};
     _layer_caches.invalidate_all();
     _interacting = false;
     ++_cache_epoch;
@@ -392,14 +393,14 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
                 .add(tg.show_structure_lines).add(ctx.survey_scale).add(doc_.edit_revision);
             cache_key(labels_key, _layer_caches.points.handle());
             cache_key(labels_key, layer_key(doc_.structural_lines));
-            if (!_label_runs.key || *_label_runs.key != labels_key) {
-                _label_runs.key = labels_key;
-                _label_runs.parts.clear();
-                for (int k = 0; k < count; ++k) {
-                    _label_runs.parts.push_back(std::make_shared<LabelRunSlot>());
-                    _label_runs.parts.back()->max_glyphs = 2000000 / std::size_t(count);
-                }
-            }
+            if (_label_runs.hold(labels_key, count))
+                for (const auto& slot : _label_runs.parts)
+                    slot->max_glyphs = 2000000 / std::size_t(count);
+            KeptKey texts_key;
+            texts_key.add(_cache_epoch).add(count).add(tg.show_point_names).add(tg.show_point_heights)
+                .add(tg.show_point_descriptions).add(doc_.edit_revision);
+            cache_key(texts_key, _layer_caches.points.handle());
+            _label_texts.hold(texts_key, count);
             auto split = [n](int k, int of) { return std::size_t(double(n) * k / of); };
             for (int k = 0; k < dot_parts; ++k) {
                 const std::size_t begin = split(k, dot_parts), end = split(k + 1, dot_parts);
@@ -410,9 +411,10 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
             for (int k = 0; k < count; ++k) {
                 const std::size_t begin = split(k, count), end = split(k + 1, count);
                 const std::shared_ptr<LabelRunSlot> slot = _label_runs.parts[std::size_t(k)];
-                parts.push_back([ctx, entries, hidden_names, begin, end, slot](QPainter& p) {
+                const std::shared_ptr<LabelTextSlot> texts = _label_texts.parts[std::size_t(k)];
+                parts.push_back([ctx, entries, hidden_names, begin, end, slot, texts](QPainter& p) {
                     paint_points(p, ctx, *entries, *hidden_names, PointParts::Labels, begin, end,
-                                 slot.get());
+                                 slot.get(), texts.get());
                 });
             }
             _kept_layers.points.begin(key, widget_rect, dpr, aa, std::move(parts));

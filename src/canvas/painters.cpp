@@ -227,49 +227,68 @@ private:
     QHash<ushort, Entry> other_;
 };
 
-}  // namespace
-
-// Lays all labels out as one glyph run with the label font's own glyphs and advances;
-// a label with a character the font lacks is kept for drawText (font fallback).
-LabelRun lay_out_labels(const QFont& font, std::vector<std::pair<QPoint, QString>> labels) {
+// Lays the labels that for_each hands to its callback (a position and a text) out as one
+// glyph run with the label font's own glyphs and advances; a label with a character the
+// font lacks is kept for drawText (font fallback). glyphs_expected: room to reserve.
+template <class ForEachLabel>
+LabelRun lay_out(const QFont& font, int glyphs_expected, ForEachLabel&& for_each) {
     LabelRun out;
     out.font = font;
     const QRawFont raw = QRawFont::fromFont(font);
     QVector<quint32> glyphs;
     QVector<QPointF> positions;
     if (raw.isValid()) {
+        glyphs.reserve(glyphs_expected);
+        positions.reserve(glyphs_expected);
         GlyphTable table(raw);
-        for (auto& label : labels) {
-            const QString& text = label.second;
+        for_each([&](const QPoint& at, QStringView text) {
             const int start = glyphs.size();
-            double x = label.first.x();
-            const double y = label.first.y();
-            bool ok = true;
+            double x = at.x();
+            const double y = at.y();
             for (const QChar ch : text) {
                 quint32 g = 0;
                 double adv = 0.0;
                 if (!table.lookup(ch, g, adv)) {
-                    ok = false;
-                    break;
+                    glyphs.resize(start);
+                    positions.resize(start);
+                    out.fallback.emplace_back(at, text.toString());
+                    return;
                 }
                 glyphs.append(g);
                 positions.append(QPointF(x, y));
                 x += adv;
             }
-            if (!ok) {
-                glyphs.resize(start);
-                positions.resize(start);
-                out.fallback.push_back(std::move(label));
-            }
-        }
+        });
     } else {
-        out.fallback = std::move(labels);
+        for_each([&](const QPoint& at, QStringView text) { out.fallback.emplace_back(at, text.toString()); });
     }
     if (!glyphs.isEmpty()) {
         out.run.setRawFont(raw);
         out.run.setGlyphIndexes(glyphs);
         out.run.setPositions(positions);
     }
+    return out;
+}
+
+}  // namespace
+
+LabelRun lay_out_labels(const QFont& font, std::vector<std::pair<QPoint, QString>> labels) {
+    return lay_out(font, 0, [&](auto&& label) {
+        for (const auto& l : labels)
+            label(l.first, QStringView(l.second));
+    });
+}
+
+LabelTexts label_texts(const std::vector<PointEntry>& points, std::size_t first, std::size_t last,
+                       const ViewToggles& toggles) {
+    LabelTexts out;
+    out.first = first;
+    out.ends.reserve(last - first);
+    for (std::size_t i = first; i < last; ++i) {
+        out.chars += point_label_text(*points[i].point, toggles);
+        out.ends.push_back(out.chars.size());
+    }
+    out.chars.squeeze();
     return out;
 }
 
@@ -292,7 +311,7 @@ std::size_t LabelRun::glyphs() const {
 
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
                   const QSet<QString>& hidden, PointParts parts, std::size_t label_first,
-                  std::size_t label_last, LabelRunSlot* kept_labels) {
+                  std::size_t label_last, LabelRunSlot* kept_labels, LabelTextSlot* kept_texts) {
     const SceneState& st = ctx.state;
     if (!st.valid || !ctx.toggles.show_points || points.empty())
         return;
@@ -349,20 +368,40 @@ void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<
     } else if (labelled) {
         const double d = parse_number_or(ctx.survey_scale, 1000.0);
         const LabelMetrics m = label_metrics(d, st.scale);
-        std::vector<std::pair<QPoint, QString>> labels;
-        labels.reserve(drawn.size());
-        for (std::size_t i = 0; i < drawn.size(); ++i) {
-            if (drawn[i] < label_first || drawn[i] >= label_last)
-                continue;
-            QString text = point_label_text(*points[drawn[i]].point, t);
-            if (text.isEmpty())
-                continue;
-            const QPoint at(static_cast<int>(std::trunc(screen[i].x() + m.dx)),
-                            static_cast<int>(std::trunc(screen[i].y() - m.dy)));
-            labels.emplace_back(at, std::move(text));
+        const LabelTexts* texts = nullptr;
+        if (kept_texts) {
+            const std::size_t lo = std::min(label_first, points.size());
+            const std::size_t hi = std::min(label_last, points.size());
+            if (!kept_texts->texts || kept_texts->texts->first != lo || kept_texts->texts->count() != hi - lo)
+                kept_texts->texts = label_texts(points, lo, hi, t);
+            texts = &*kept_texts->texts;
         }
+        auto each_label = [&](auto&& label) {
+            for (std::size_t i = 0; i < drawn.size(); ++i) {
+                if (drawn[i] < label_first || drawn[i] >= label_last)
+                    continue;
+                QString own;
+                QStringView text;
+                if (texts) {
+                    text = texts->text(drawn[i]);
+                } else {
+                    own = point_label_text(*points[drawn[i]].point, t);
+                    text = own;
+                }
+                if (text.isEmpty())
+                    continue;
+                const QPoint at(static_cast<int>(std::trunc(screen[i].x() + m.dx)),
+                                static_cast<int>(std::trunc(screen[i].y() - m.dy)));
+                label(at, text);
+            }
+        };
+        int glyphs_expected = 0;
+        if (texts)
+            for (const std::size_t entry : drawn)
+                if (entry >= label_first && entry < label_last)
+                    glyphs_expected += texts->text(entry).size();
         painter.setPen(QPen(ctx.colors.point, 1));
-        LabelRun run = lay_out_labels(label_font(m.font_px), std::move(labels));
+        LabelRun run = lay_out(label_font(m.font_px), glyphs_expected, each_label);
         draw_label_run(painter, run);
         if (kept_labels && run.glyphs() <= kept_labels->max_glyphs)
             kept_labels->run = std::move(run);

@@ -14,6 +14,7 @@
 #include <QRegion>
 #include <QSet>
 #include <QString>
+#include <QStringView>
 #include <optional>
 #include <vector>
 
@@ -111,16 +112,40 @@ struct LabelRunSlot {
     std::size_t max_glyphs = std::size_t(-1);
 };
 
+// The label texts of the entries [first, first + count) of the points layer, one after
+// the other: they depend on the points and the label toggles, not on the view.
+struct LabelTexts {
+    std::size_t first = 0;
+    QString chars;
+    std::vector<int> ends;  // where each entry's text ends in chars
+
+    std::size_t count() const { return ends.size(); }
+    QStringView text(std::size_t entry) const {
+        const std::size_t i = entry - first;
+        const int begin = i == 0 ? 0 : ends[i - 1];
+        return QStringView(chars).mid(begin, ends[i] - begin);
+    }
+};
+LabelTexts label_texts(const std::vector<PointEntry>& points, std::size_t first, std::size_t last,
+                       const ViewToggles& toggles);
+
+// Where the label texts of a part of the points are kept while the points and the label
+// toggles stay the same (a pan or zoom lays the labels out anew from them); empty until
+// the part is first painted.
+struct LabelTextSlot {
+    std::optional<LabelTexts> texts;
+};
+
 // Survey points (dots) and, outside interaction, their labels; parts picks one of the
 // two when they are painted separately (dots first, labels over them). Only the entries
 // in [label_first, label_last) are labelled, and with Dots only those are dotted, so that
 // both can be painted in parts in entry order. With kept_labels the labels come from, or
-// are kept in, that slot.
+// are kept in, that slot; with kept_texts their texts.
 enum class PointParts { DotsAndLabels, Dots, Labels };
 void paint_points(QPainter& painter, const PaintContext& ctx, const std::vector<PointEntry>& points,
                   const QSet<QString>& hidden, PointParts parts = PointParts::DotsAndLabels,
                   std::size_t label_first = 0, std::size_t label_last = std::size_t(-1),
-                  LabelRunSlot* kept_labels = nullptr);
+                  LabelRunSlot* kept_labels = nullptr, LabelTextSlot* kept_texts = nullptr);
 
 // Grid crosses, 1 px.
 void paint_grid(QPainter& painter, const PaintContext& ctx, const std::vector<GridCross>& crosses);

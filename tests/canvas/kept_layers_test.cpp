@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 
@@ -181,4 +182,44 @@ TEST_F(KeptFixture, LaidOutLabelsAreKeptPerView) {
     EXPECT_NE(w()._label_runs.parts, kept);
     w().refresh_view();
     EXPECT_TRUE(w()._label_runs.parts.empty());
+}
+
+TEST_F(KeptFixture, LabelTextsAreKeptAcrossViewsAndBuiltAnewForNewTexts) {
+    struct Change {
+        const char* name;
+        std::function<void()> apply;
+        bool new_texts;
+    };
+    const Change changes[] = {
+        {"pan", [&] { w().set_view(1.0, 30.5, 4.5); }, false},
+        {"zoom", [&] { w().set_view(1.7, 30.5, 4.5); }, false},
+        {"dark theme", [&] { shell.global_settings.is_dark_theme = true; }, false},
+        {"height edited", [&] {
+             execute_command(doc, std::make_shared<EditPointHeightCommand>(lattice[3], 12.25));
+         }, true},
+        {"names off", [&] { shell.toggles.show_point_names = false; }, true},
+        {"refresh", [&] { w().refresh_view(); }, true},
+    };
+    render();
+    for (const Change& change : changes) {
+        SCOPED_TRACE(change.name);
+        const auto before = w()._label_texts.parts;
+        change.apply();
+        const QImage kept = render();
+        const auto& after = w()._label_texts.parts;
+        // A part with no label in view leaves its slot empty.
+        ASSERT_TRUE(std::any_of(after.begin(), after.end(), [](const auto& s) { return s->texts.has_value(); }));
+        for (const auto& slot : after) {
+            if (!slot->texts)
+                continue;
+            // Each entry's text as the label rules make it.
+            for (std::size_t i = 0; i < slot->texts->count(); ++i) {
+                const std::size_t entry = slot->texts->first + i;
+                ASSERT_EQ(slot->texts->text(entry).toString(),
+                          point_label_text(*w()._get_points_cache()[entry].point, shell.toggles));
+            }
+        }
+        EXPECT_EQ(after != before, change.new_texts);
+        ASSERT_EQ(differing_pixels(kept, render_fresh()), 0);
+    }
 }
