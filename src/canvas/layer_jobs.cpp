@@ -4,7 +4,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #if defined(__GLIBC__)
 #include <malloc.h>
 #endif
@@ -25,11 +30,74 @@ QThreadPool& paint_pool() {
         mallopt(M_ARENA_MAX, 2);
 #endif
         auto* p = new QThreadPool;
-        p->setMaxThreadCount(std::max(2, std::min(12, QThread::idealThreadCount())));
+        // One core is the GUI thread's, which paints with the workers while it waits.
+        p->setMaxThreadCount(std::max(2, QThread::idealThreadCount() - 1));
         p->setExpiryTimeout(-1);
         return p;
     }();
     return *pool;
+}
+
+// A task of a frame, run by a paint worker or by a thread waiting for the frame's tasks,
+// whichever takes it first.
+struct FrameTask {
+    std::function<void()> work;  // catches what it throws; released once run
+    std::atomic<bool> taken{false};
+};
+
+// The tasks queued on the paint pool that no thread has taken yet, by priority, for the
+// threads that wait for them to help with.
+struct WaitingTasks {
+    std::mutex mutex;
+    std::condition_variable changed;  // a task queued or run
+    std::deque<std::shared_ptr<FrameTask>> by_priority[2];
+
+    static WaitingTasks& instance() {
+        static WaitingTasks* tasks = new WaitingTasks;
+        return *tasks;
+    }
+    std::deque<std::shared_ptr<FrameTask>>& queue(int priority) {
+        return by_priority[priority > 0 ? 1 : 0];
+    }
+    // Drops the taken tasks at the front of the queues (the pool takes them in order).
+    void drop_taken() {
+        for (auto& q : by_priority)
+            while (!q.empty() && q.front()->taken.load())
+                q.pop_front();
+    }
+    // The first task of the highest priority that nobody has taken; null when none.
+    std::shared_ptr<FrameTask> first_waiting() {
+        for (int p = 1; p >= 0; --p)
+            for (const std::shared_ptr<FrameTask>& t : by_priority[p])
+                if (!t->taken.load())
+                    return t;
+        return nullptr;
+    }
+};
+
+// Runs the task unless another thread took it; whether this call ran it.
+bool run(FrameTask& task) {
+    if (task.taken.exchange(true))
+        return false;
+    task.work();
+    task.work = nullptr;
+    WaitingTasks& w = WaitingTasks::instance();
+    { std::lock_guard<std::mutex> lock(w.mutex); }
+    w.changed.notify_all();
+    return true;
+}
+
+void post(std::function<void()> work, int priority) {
+    auto task = std::make_shared<FrameTask>();
+    task->work = std::move(work);
+    WaitingTasks& w = WaitingTasks::instance();
+    {
+        std::lock_guard<std::mutex> lock(w.mutex);
+        w.drop_taken();
+        w.queue(priority).push_back(task);
+    }
+    w.changed.notify_all();
+    paint_pool().start(QRunnable::create([task] { run(*task); }), priority);
 }
 
 }  // namespace
@@ -37,28 +105,42 @@ QThreadPool& paint_pool() {
 std::future<void> run_on_paint_pool(std::function<void()> task, int priority) {
     auto promise = std::make_shared<std::promise<void>>();
     std::future<void> done = promise->get_future();
-    paint_pool().start(QRunnable::create([promise, task = std::move(task)] {
-                           try {
-                               task();
-                               promise->set_value();
-                           } catch (...) {
-                               promise->set_exception(std::current_exception());
-                           }
-                       }),
-                       priority);
+    post([promise, task = std::move(task)] {
+        try {
+            task();
+            promise->set_value();
+        } catch (...) {
+            promise->set_exception(std::current_exception());
+        }
+    }, priority);
     return done;
 }
 
 int paint_pool_threads() { return paint_pool().maxThreadCount(); }
 
+void help_until(const std::function<bool()>& ready) {
+    WaitingTasks& w = WaitingTasks::instance();
+    while (!ready()) {
+        std::shared_ptr<FrameTask> task;
+        {
+            std::unique_lock<std::mutex> lock(w.mutex);
+            w.changed.wait(lock, [&] { return ready() || (task = w.first_waiting()); });
+        }
+        if (task)
+            run(*task);
+    }
+}
+
 bool wait_all(std::vector<std::future<void>>& tasks) {
     bool ok = true;
     for (std::future<void>& task : tasks) {
         try {
-            if (task.valid())
+            if (task.valid()) {
+                help_until([&] { return task.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
                 task.get();
-            else
+            } else {
                 ok = false;
+            }
         } catch (...) {
             ok = false;
         }
@@ -85,7 +167,7 @@ LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
         return;
     }
     QImage* image = &buffer;
-    paint_pool().start([promise, image, rect, antialias, paint = std::move(paint)] {
+    post([promise, image, rect, antialias, paint = std::move(paint)] {
         bool ok = false;
         try {
             image->fill(Qt::transparent);
@@ -101,17 +183,19 @@ LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
         } catch (...) {
         }
         promise->set_value(ok);
-    });
+    }, 0);
 }
 
 LayerJob::~LayerJob() {
     if (result_.valid())
-        result_.wait();
+        help_until([this] { return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
 }
 
 bool LayerJob::wait() {
     if (!done_) {
         done_ = true;
+        if (result_.valid())
+            help_until([this] { return result_.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
         ok_ = result_.valid() && result_.get();
     }
     return ok_;

@@ -40,7 +40,11 @@ private:
 std::future<void> run_on_paint_pool(std::function<void()> task, int priority = 0);
 // The number of frame-paint workers.
 int paint_pool_threads();
-// Waits for every task; whether none of them failed.
+// Waits until ready() holds, meanwhile running the frame's tasks that no paint worker
+// has taken yet (the waiting thread paints instead of idling). ready() must turn true
+// when a task ends.
+void help_until(const std::function<bool()>& ready);
+// Waits for every task, helping; whether none of them failed.
 bool wait_all(std::vector<std::future<void>>& tasks);
 
 // A part of a frame painted on a worker thread into a transparent image of the frame's

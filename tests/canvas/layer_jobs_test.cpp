@@ -3,8 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <deque>
+#include <mutex>
 #include <set>
+#include <thread>
 
 // A frame with more parts than any frame had before gets an image for each; the images
 // handed out earlier stay where they are while later ones are added, and the next frame
@@ -60,4 +65,35 @@ TEST(PartRanges, EvenRangesAreTheBalancedRangesOfEqualWeights) {
             ASSERT_EQ(even_ranges(n, parts),
                       balanced_ranges(n, parts, [](std::size_t) { return 1.0; }))
                 << n << " items in " << parts << " parts";
+}
+
+// A thread waiting for the frame's tasks runs the ones no paint worker has taken: with
+// every worker held up, the task waited for still runs, on the waiting thread.
+TEST(PaintPool, TheWaitingThreadRunsTasksNoWorkerTook) {
+    std::mutex mutex;
+    std::condition_variable released;
+    bool release = false;
+    std::atomic<int> held{0};
+    std::vector<std::future<void>> holders;
+    for (int i = 0; i < paint_pool_threads(); ++i)
+        holders.push_back(run_on_paint_pool([&] {
+            ++held;
+            std::unique_lock<std::mutex> lock(mutex);
+            released.wait_for(lock, std::chrono::seconds(10), [&] { return release; });
+        }));
+    // Every worker holds a task (or the waiting thread took the rest: none left over).
+    while (held.load() < paint_pool_threads())
+        std::this_thread::yield();
+    std::thread::id ran_on;
+    std::vector<std::future<void>> waited;
+    for (int priority : {0, 1})
+        waited.push_back(run_on_paint_pool([&] { ran_on = std::this_thread::get_id(); }, priority));
+    EXPECT_TRUE(wait_all(waited));
+    EXPECT_EQ(ran_on, std::this_thread::get_id());
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        release = true;
+    }
+    released.notify_all();
+    EXPECT_TRUE(wait_all(holders));
 }
