@@ -347,8 +347,11 @@ void DrawingWidget::paintFrame(QPainter& painter, const QRect& rect) {
         cache_key(key, _layer_caches.contours.handle);
         if (!_kept_layers.contours.holds(key)) {
             std::vector<KeptLayer::Part> parts;
-            const auto ranges = balanced_ranges(contour_paths.size(), std::min(cores, 8), [&](std::size_t i) {
-                return double(contour_paths[i].vertices.size());
+            // Weighed by their vertices, an index line's about six times a thin one's (its
+            // 2 px stroke is outlined and filled, the thin one's drawn as a line); the
+            // heaviest layer, so as many parts as the workers.
+            const auto ranges = balanced_ranges(contour_paths.size(), std::min(cores, 12), [&](std::size_t i) {
+                return double(contour_paths[i].vertices.size()) * (contour_paths[i].thick ? 6.0 : 1.0);
             });
             for (const auto& r : ranges) {
                 const ContourPath* first = contour_paths.data() + r.first;
