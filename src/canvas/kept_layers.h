@@ -54,12 +54,15 @@ public:
     // Bytes of the kept image and of the part images kept for the next painting.
     std::size_t bytes() const;
 
-private:
-    static bool merge(QImage& into, const std::vector<const QImage*>& parts);
+    // Draws the parts, in order, over `into` (the same pixels as drawing each image
+    // whole); each part is left wholly transparent.
+    static bool merge(QImage& into, const std::vector<QImage*>& parts);
 
+private:
     std::optional<KeptKey> key_;
     std::optional<KeptKey> pending_key_;
     LayerBufferPool buffers_;  // the first image holds the merged layer
+    std::vector<bool> transparent_;  // per buffer: known to be wholly transparent
     std::deque<LayerJob> jobs_;
     std::size_t parts_ = 0;
     QImage* image_ = nullptr;

@@ -149,14 +149,16 @@ bool wait_all(std::vector<std::future<void>>& tasks) {
 }
 
 LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
-                   std::function<void(QPainter&)> paint)
+                   std::function<void(QPainter&)> paint, bool transparent)
     : buffer_(&buffer), rect_(rect) {
     auto promise = std::make_shared<std::promise<bool>>();
     result_ = promise->get_future();
     try {
         const QSize size(int(std::ceil(rect.width() * dpr)), int(std::ceil(rect.height() * dpr)));
-        if (buffer.size() != size || buffer.format() != QImage::Format_ARGB32_Premultiplied)
+        if (buffer.size() != size || buffer.format() != QImage::Format_ARGB32_Premultiplied) {
             buffer = QImage(size, QImage::Format_ARGB32_Premultiplied);
+            transparent = false;
+        }
         if (buffer.isNull()) {
             promise->set_value(false);
             return;
@@ -167,10 +169,11 @@ LayerJob::LayerJob(QImage& buffer, const QRect& rect, qreal dpr, bool antialias,
         return;
     }
     QImage* image = &buffer;
-    post([promise, image, rect, antialias, paint = std::move(paint)] {
+    post([promise, image, rect, antialias, transparent, paint = std::move(paint)] {
         bool ok = false;
         try {
-            image->fill(Qt::transparent);
+            if (!transparent)
+                image->fill(Qt::transparent);
             QPainter painter(image);
             painter.translate(-rect.topLeft());
             painter.setRenderHint(QPainter::Antialiasing, antialias);

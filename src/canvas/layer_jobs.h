@@ -55,9 +55,10 @@ bool wait_all(std::vector<std::future<void>>& tasks);
 class LayerJob {
 public:
     // buffer: an image the caller keeps between frames (resized here when needed); it
-    // must outlive the job.
+    // must outlive the job. transparent: the caller knows it is wholly transparent at its
+    // size, so it is not filled again.
     LayerJob(QImage& buffer, const QRect& rect, qreal device_pixel_ratio, bool antialias,
-             std::function<void(QPainter&)> paint);
+             std::function<void(QPainter&)> paint, bool transparent = false);
     LayerJob(LayerJob&&) = default;
     LayerJob& operator=(LayerJob&&) = default;
     ~LayerJob();

@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <random>
 
 namespace {
 
@@ -222,4 +223,50 @@ TEST_F(KeptFixture, LabelTextsAreKeptAcrossViewsAndBuiltAnewForNewTexts) {
         EXPECT_EQ(after != before, change.new_texts);
         ASSERT_EQ(differing_pixels(kept, render_fresh()), 0);
     }
+}
+
+// The parts of a kept layer are merged by runs of rows that hold any pixel; the result is
+// the first image with every part drawn whole over it, in order, and the parts are left
+// transparent for their next painting.
+TEST(KeptLayerMerge, SameAsDrawingEachPartWholeAndPartsLeftClear) {
+    std::mt19937 rng(7);
+    auto premultiplied = [&](int alpha) {
+        std::uniform_int_distribution<int> channel(0, alpha);
+        return qRgba(channel(rng), channel(rng), channel(rng), alpha);
+    };
+    const QSize size(333, 257);
+    // Per part: which rows hold pixels (every row, a few runs, none) and how dense.
+    struct Part { int first_row, last_row, every; };
+    const Part parts[] = {{0, 256, 1}, {10, 40, 3}, {200, 256, 1}, {0, -1, 1}, {31, 33, 7}, {0, 256, 5}};
+    QImage into(size, QImage::Format_ARGB32_Premultiplied);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            into.setPixel(x, y, premultiplied(std::uniform_int_distribution<int>(0, 255)(rng)));
+    std::vector<QImage> images;
+    for (const Part& part : parts) {
+        QImage image(size, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::transparent);
+        for (int y = part.first_row; y <= part.last_row; ++y)
+            for (int x = (y * 13) % part.every; x < size.width(); x += part.every) {
+                const int alpha = std::uniform_int_distribution<int>(0, 3)(rng) == 0
+                                      ? 255 : std::uniform_int_distribution<int>(0, 255)(rng);
+                image.setPixel(x, y, premultiplied(alpha));
+            }
+        images.push_back(image);
+    }
+    QImage expected = into.copy();
+    {
+        QPainter painter(&expected);
+        for (const QImage& image : images)
+            painter.drawImage(0, 0, image);
+    }
+    std::vector<QImage*> pointers;
+    for (QImage& image : images)
+        pointers.push_back(&image);
+    ASSERT_TRUE(KeptLayer::merge(into, pointers));
+    EXPECT_EQ(differing_pixels(into, expected), 0);
+    QImage clear(size, QImage::Format_ARGB32_Premultiplied);
+    clear.fill(Qt::transparent);
+    for (const QImage& image : images)
+        EXPECT_EQ(differing_pixels(image, clear), 0);
 }
