@@ -69,8 +69,8 @@ std::unique_ptr<PendingInteractRaster> DrawingWidget::_begin_contour_interact_ca
         if (key.has_paths) {
             const int workers = paint_pool_threads();
             pending->raster = std::make_unique<BandedRaster>(
-                paths, ScreenMap(state), QSize(state.width, state.height), dpr, std::min(workers, 6),
-                raster_bands(state.width, state.height, std::min(workers, 8)));
+                paths, ScreenMap(state), QSize(state.width, state.height), dpr, std::min(workers, 12),
+                raster_bands(state.width, state.height, std::min(workers, 12)));
         }
         return pending;
     } catch (...) {
