@@ -1,5 +1,7 @@
 #include "actions/project_lifecycle.h"
 
+#include "core/support/background_release.h"
+
 #include "core/support/app_info.h"
 
 #include "core/support/app_paths.h"
@@ -332,6 +334,9 @@ void open_project(AppContext& ctx) {
     d.slope_symbols.replace(std::move(data.slope_symbols));
     d.slope_fortified_symbols.replace(std::move(data.slope_fortified_symbols));
     d.grid_nodes.replace(std::move(data.grid_nodes));
+    // The reader's parse tree and the previous document are gone: their heap pages go
+    // back now rather than at the next large allocation (an export's first table).
+    return_free_memory_to_system();
 
     ViewToggles toggles = data.toggles;
     toggles.show_grid = shell.view_toggles().show_grid;  // the grid toggle is not stored
