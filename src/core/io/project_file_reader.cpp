@@ -22,6 +22,7 @@
 #include <streambuf>
 #include <string>
 #include <tuple>
+#include <memory_resource>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -508,12 +509,14 @@ private:
 
     // The first point of the name from now on; returns the entry (the first point of it).
     const PointPtr& remember(const std::string& name, const PointPtr& p) {
-        return names_.try_emplace(name, p).first->second;
+        lookup_ = name;
+        return names_.try_emplace(NameKey(lookup_, &name_memory_), p).first->second;
     }
 
     // The first point of the name so far, or null; the entry stays valid as names are added.
-    const PointPtr* first_named(const std::string& name) const {
-        const auto it = names_.find(name);
+    const PointPtr* first_named(const std::string& name) {
+        lookup_ = name;
+        const auto it = names_.find(lookup_);
         return it == names_.end() ? nullptr : &it->second;
     }
 
@@ -751,7 +754,13 @@ private:
     }
 
     ProjectFileData& d_;
-    std::unordered_map<std::string, PointPtr> names_;  // first point of each name
+    // The name index's entries live in blocks of their own, released together with it:
+    // a million entries freed one by one between the points would leave the heap in as
+    // many pieces, which every later large allocation pays for.
+    using NameKey = std::pmr::string;
+    std::pmr::monotonic_buffer_resource name_memory_;
+    std::pmr::unordered_map<NameKey, PointPtr> names_{&name_memory_};  // first point of each name
+    NameKey lookup_{std::pmr::new_delete_resource()};  // a name being looked up
     std::unique_ptr<PositionIndex> positions_;
     std::size_t counts_[static_cast<int>(Member::Count)] = {};
     bool failed_[static_cast<int>(Member::Count)] = {};
