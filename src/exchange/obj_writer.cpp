@@ -12,7 +12,9 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <new>
 #include <stdexcept>
+#include <type_traits>
 #include <utility>
 
 namespace obj_export {
@@ -137,13 +139,21 @@ bool same_triple(const Point& a, const Point& b) {
 // than that came.
 class SharedTriples {
 public:
-    explicit SharedTriples(std::size_t expected) {
+    // The slots are made empty on the workers, each a part of them, so that the pages of a
+    // large table are first touched there rather than one after another on the caller.
+    SharedTriples(std::size_t expected, const ParallelWrite& parallel) {
         std::size_t size = 1024;
         while (size < 2 * expected)
             size *= 2;
-        slots_ = std::vector<Slot>(size);
-        numbers_.resize(size);
+        size_ = size;
+        slots_.reset(static_cast<Slot*>(::operator new(size * sizeof(Slot))));
+        numbers_.reset(new std::uint32_t[size]);  // each set before it is read
         mask_ = size - 1;
+        const std::size_t parts = std::max<std::size_t>(1, std::min<std::size_t>(64, size >> 16));
+        run_each(parallel, parts, [this, parts](std::size_t k) {
+            for (std::size_t i = size_ * k / parts, end = size_ * (k + 1) / parts; i < end; ++i)
+                new (&slots_[i]) Slot;
+        });
     }
 
     // The slot of the point's triple, whose first corner is lowered to `corner`; `added`
@@ -169,7 +179,7 @@ public:
     // Counts triples put in (a caller's batch); past half the slots the table is full, as
     // the probes would grow long.
     void count(std::size_t added) {
-        if (used_.fetch_add(added, std::memory_order_relaxed) + added > slots_.size() / 2)
+        if (used_.fetch_add(added, std::memory_order_relaxed) + added > size_ / 2)
             full_ = true;
     }
     bool full() const { return full_.load(std::memory_order_relaxed); }
@@ -191,8 +201,14 @@ private:
         }
     }
 
-    std::vector<Slot> slots_;
-    std::vector<std::uint32_t> numbers_;
+    // Slots hold atomics only, whose destruction does nothing: the storage is freed alone.
+    struct FreeStorage {
+        void operator()(Slot* p) const { ::operator delete(p); }
+    };
+    static_assert(std::is_trivially_destructible<Slot>::value, "slots are freed without destruction");
+    std::unique_ptr<Slot[], FreeStorage> slots_;
+    std::unique_ptr<std::uint32_t[]> numbers_;
+    std::size_t size_ = 0;
     std::size_t mask_ = 0;
     // Apart from each other and the slots: every worker touches them.
     alignas(64) std::atomic<std::size_t> used_{0};
@@ -207,15 +223,16 @@ private:
 class SharedNumbering {
 public:
     SharedNumbering(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel)
-        : triangles_(triangles), parallel_(parallel), slot_of_(3 * triangles.size(), kNoSlot) {
+        : triangles_(triangles), parallel_(parallel), slot_of_(new std::uint32_t[3 * triangles.size()]) {
         split_by_weight(triangles.size(), parallel.piece_weight, [](std::size_t) { return 3; },
                         [&](std::size_t b, std::size_t e) {
                             ranges_.emplace_back();
                             ranges_.back().begin = b;
                             ranges_.back().end = e;
                         });
-        for (std::size_t expected = triangles.size() / 2 + 1; !table_ || table_->full(); expected = slot_of_.size()) {
-            table_ = std::make_unique<SharedTriples>(expected);
+        for (std::size_t expected = triangles.size() / 2 + 1; !table_ || table_->full(); expected = 3 * triangles.size()) {
+            table_.reset();
+            table_ = std::make_unique<SharedTriples>(expected, parallel_);
             run_each(parallel_, ranges_.size(), [this](std::size_t r) { find_slots(ranges_[r]); });
         }
         run_each(parallel_, ranges_.size(), [this](std::size_t r) { keep_first_uses(ranges_[r]); });
@@ -241,6 +258,16 @@ public:
             table_->set_number(slot_of_[corner], ++number);
             on_vertex(number, *triangles_[corner / 3][corner % 3]);
         }
+    }
+    void number_vertices(std::size_t r) {
+        number_vertices(r, [](std::uint32_t, const Point&) {});
+    }
+
+    // The points of range r's first uses, in order: on_vertex(point).
+    template <class OnVertex>
+    void vertices(std::size_t r, OnVertex&& on_vertex) const {
+        for (std::uint32_t corner : ranges_[r].first_uses)
+            on_vertex(*triangles_[corner / 3][corner % 3]);
     }
 
     // The faces of range r, once every range is numbered: on_face(index, face) in order.
@@ -321,7 +348,7 @@ private:
 
     const std::vector<TinTriangle>& triangles_;
     const ParallelWrite parallel_;
-    std::vector<std::uint32_t> slot_of_;
+    std::unique_ptr<std::uint32_t[]> slot_of_;  // per corner of a complete triangle: its slot
     std::unique_ptr<SharedTriples> table_;
     std::vector<Range> ranges_;
     std::size_t faces_ = 0, vertices_ = 0;
@@ -407,22 +434,21 @@ void emit_mesh(const Mesh& mesh, const ParallelWrite& parallel, Sink&& sink) {
     pieces.finish();
 }
 
-// The same text straight from a numbering: the vertex lines range by range, then, every
-// vertex numbered, the face lines.
+// The same text straight from a numbering: every vertex numbered first, then the vertex
+// lines and the face lines range by range in one stream of pieces, so the faces are being
+// formatted while the vertex lines are written.
 template <class Sink>
 void emit_numbered(SharedNumbering& numbering, const ParallelWrite& parallel, Sink&& sink) {
+    run_each(parallel, numbering.ranges(), [&numbering](std::size_t r) { numbering.number_vertices(r); });
     OrderedPipeline<std::string> pieces(parallel, [&](std::string& piece) { sink(piece); });
     pieces.submit([] { return std::string(kHeader) + kLineEnd; });
     for (std::size_t r = 0; r < numbering.ranges(); ++r)
         pieces.submit([&numbering, r] {
             std::string out;
             out.reserve(numbering.vertices_in(r) * kVertexLineBytes);
-            numbering.number_vertices(r, [&](std::uint32_t, const Point& p) {
-                append_vertex_line(out, {p.east, p.north, p.height});
-            });
+            numbering.vertices(r, [&](const Point& p) { append_vertex_line(out, {p.east, p.north, p.height}); });
             return out;
         });
-    pieces.finish();
     for (std::size_t r = 0; r < numbering.ranges(); ++r)
         pieces.submit([&numbering, r] {
             std::string out;
