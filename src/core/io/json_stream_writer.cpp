@@ -3,6 +3,9 @@
 #include "core/support/number_format.h"
 
 #include <charconv>
+#if defined(Q_OS_LINUX)
+#include <fcntl.h>
+#endif
 #include <cmath>
 #include <stdexcept>
 
@@ -93,7 +96,23 @@ void SaveFileSink::write(const char* data, std::size_t size) {
             throw std::runtime_error(failure(file_.errorString()));
         data += written;
         size -= static_cast<std::size_t>(written);
+        unsynced_ += static_cast<std::size_t>(written);
     }
+    if (unsynced_ >= kWritebackStep)
+        start_writeback();
+}
+
+void SaveFileSink::start_writeback() {
+#if defined(Q_OS_LINUX)
+    // The disk starts on what is written so far while the rest is being made, so the
+    // commit's flush to the disk waits only for the last part.
+    if (!file_.flush())
+        throw std::runtime_error(failure(file_.errorString()));
+    const qint64 end = file_.pos();
+    ::sync_file_range(file_.handle(), synced_to_, end - synced_to_, SYNC_FILE_RANGE_WRITE);
+    synced_to_ = end;
+#endif
+    unsynced_ = 0;
 }
 
 void SaveFileSink::commit() {

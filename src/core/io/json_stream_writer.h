@@ -38,9 +38,13 @@ public:
     void commit();
 
 private:
+    static constexpr std::size_t kWritebackStep = 8u << 20;
     std::string failure(const QString& what) const;
+    void start_writeback();
     QString path_;
     QSaveFile file_;
+    std::size_t unsynced_ = 0;  // bytes written since the disk was last asked to start
+    qint64 synced_to_ = 0;      // the file's bytes the disk was asked to start on
 };
 
 // A member name, escaped once.

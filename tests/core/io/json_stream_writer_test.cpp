@@ -1,6 +1,8 @@
 // The JSON stream writer: layout per indent, the number and text tokens.
 #include "core/io/json_stream_writer.h"
 
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -155,4 +157,31 @@ TEST(JsonStreamWriter, ElementsNeedAnOpenArray) {
     JsonStreamWriter piece(sink, w.array_place());
     piece.begin_object();
     EXPECT_THROW(piece.finish_elements(), std::logic_error);
+}
+
+// A text of several write-back steps, written in uneven pieces: the file holds it exactly
+// after the commit, and the file it replaces stays as it was until then.
+TEST(SaveFileSink, LargeTextReplacesTheFileOnlyAtCommit) {
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString path = dir.filePath(QStringLiteral("plan.obj"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("previous");
+    }
+    std::string text;
+    for (std::size_t i = 0; text.size() < (21u << 20); ++i)
+        text += "v " + std::to_string(i) + " " + std::to_string(i * 7 % 1000) + ".5 12.25\n";
+    SaveFileSink sink(path);
+    for (std::size_t at = 0, step = 1; at < text.size(); at += step, step = step * 3 % 3000001 + 1)
+        sink.write(text.data() + at, std::min(step, text.size() - at));
+    auto contents = [&] {
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::ReadOnly));
+        return f.readAll().toStdString();
+    };
+    EXPECT_EQ(contents(), "previous");
+    sink.commit();
+    EXPECT_EQ(contents(), text);
 }
