@@ -10,7 +10,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <chrono>
 #include <cstring>
+#include <mutex>
+#include <exception>
+#include <condition_variable>
 #include <memory>
 #include <new>
 #include <stdexcept>
@@ -183,6 +187,8 @@ public:
             full_ = true;
     }
     bool full() const { return full_.load(std::memory_order_relaxed); }
+    // Makes the table count as full, so that the ranges not yet begun are skipped.
+    void stop() { full_ = true; }
 
     std::uint32_t first_corner(std::uint32_t slot) const {
         return slots_[slot].first.load(std::memory_order_relaxed);
@@ -223,25 +229,83 @@ private:
 class SharedNumbering {
 public:
     SharedNumbering(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel)
-        : triangles_(triangles), parallel_(parallel), slot_of_(new std::uint32_t[3 * triangles.size()]) {
-        split_by_weight(triangles.size(), parallel.piece_weight, [](std::size_t) { return 3; },
-                        [&](std::size_t b, std::size_t e) {
-                            ranges_.emplace_back();
-                            ranges_.back().begin = b;
-                            ranges_.back().end = e;
-                        });
+        : SharedNumbering(triangles, parallel, 0) {
         for (std::size_t expected = triangles.size() / 2 + 1; !table_ || table_->full(); expected = 3 * triangles.size()) {
             table_.reset();
             table_ = std::make_unique<SharedTriples>(expected, parallel_);
             run_each(parallel_, ranges_.size(), [this](std::size_t r) { find_slots(ranges_[r]); });
         }
         run_each(parallel_, ranges_.size(), [this](std::size_t r) { keep_first_uses(ranges_[r]); });
-        for (Range& range : ranges_) {
-            range.face_base = faces_;
-            range.vertex_base = vertices_;
-            faces_ += range.faces;
-            vertices_ += range.first_uses.size();
+        for (Range& range : ranges_)
+            add_bases(range);
+    }
+
+    // A numbering made range by range while its result is used: stream() finds the slots
+    // of all ranges on workers of its own and hands each range to ready(r), in order on
+    // the calling thread, as soon as it is final (the slots of every range up to it found:
+    // a later range's corners cannot come first), its vertices numbered. With a table
+    // made for about one triple per two triangles, as a TIN has, it answers false when
+    // more triples came (having handed out only some ranges): the numbering is then to be
+    // made by the other constructor. An error of a range is thrown when its turn comes.
+    // While a range is still being found, idle() is called now and then.
+    struct Streamed {};
+    SharedNumbering(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel, Streamed)
+        : SharedNumbering(triangles, parallel, 0) {
+        // A TIN has about one vertex per two triangles, and some more on its edges.
+        table_ = std::make_unique<SharedTriples>(triangles.size() / 2 + triangles.size() / 64 + 1024, parallel_);
+    }
+
+    template <class Ready, class Idle>
+    bool stream(Ready&& ready, Idle&& idle) {
+        const std::size_t n = ranges_.size();
+        std::vector<std::exception_ptr> errors(n);
+        std::unique_ptr<bool[]> found(new bool[n]());
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool handed_all = true;
+        {
+            WorkerThreads workers(parallel_.workers);
+            for (std::size_t r = 0; r < n; ++r)
+                workers.run([&, r] {
+                    try {
+                        if (!table_->full())
+                            find_slots(ranges_[r]);
+                    } catch (...) {
+                        errors[r] = std::current_exception();
+                        table_->stop();  // the ranges after it need not run
+                    }
+                    {
+                        std::lock_guard<std::mutex> lock(mutex);
+                        found[r] = true;
+                    }
+                    changed.notify_all();
+                });
+            try {
+                for (std::size_t r = 0; r < n; ++r) {
+                    for (bool waiting = true; waiting;) {
+                        idle();
+                        std::unique_lock<std::mutex> lock(mutex);
+                        waiting = !changed.wait_for(lock, std::chrono::microseconds(200), [&] { return found[r]; });
+                    }
+                    if (errors[r])
+                        std::rethrow_exception(errors[r]);
+                    if (table_->full()) {
+                        handed_all = false;
+                        break;
+                    }
+                    keep_first_uses(ranges_[r]);
+                    add_bases(ranges_[r]);
+                    number_vertices(r);
+                    ready(r);
+                }
+            } catch (...) {
+                table_->stop();
+                throw;  // the workers are joined first, skipping what is left
+            }
+            if (!handed_all)
+                table_->stop();
         }
+        return handed_all;
     }
 
     std::size_t ranges() const { return ranges_.size(); }
@@ -295,6 +359,25 @@ public:
     }
 
 private:
+    // The ranges only.
+    SharedNumbering(const std::vector<TinTriangle>& triangles, const ParallelWrite& parallel, int)
+        : triangles_(triangles), parallel_(parallel), slot_of_(new std::uint32_t[3 * triangles.size()]) {
+        split_by_weight(triangles.size(), parallel.piece_weight, [](std::size_t) { return 3; },
+                        [&](std::size_t b, std::size_t e) {
+                            ranges_.emplace_back();
+                            ranges_.back().begin = b;
+                            ranges_.back().end = e;
+                        });
+    }
+
+    struct Range;
+    void add_bases(Range& range) {
+        range.face_base = faces_;
+        range.vertex_base = vertices_;
+        faces_ += range.faces;
+        vertices_ += range.first_uses.size();
+    }
+
     struct Range {
         std::size_t begin = 0, end = 0;
         std::size_t faces = 0;
@@ -434,6 +517,22 @@ void emit_mesh(const Mesh& mesh, const ParallelWrite& parallel, Sink&& sink) {
     pieces.finish();
 }
 
+// The "v" lines of range r's first uses.
+std::string vertex_lines(const SharedNumbering& numbering, std::size_t r) {
+    std::string out;
+    out.reserve(numbering.vertices_in(r) * kVertexLineBytes);
+    numbering.vertices(r, [&](const Point& p) { append_vertex_line(out, {p.east, p.north, p.height}); });
+    return out;
+}
+
+// The "f" lines of range r, its vertices and those of the ranges before it numbered.
+std::string face_lines(const SharedNumbering& numbering, std::size_t r) {
+    std::string out;
+    out.reserve(numbering.faces_in(r) * kFaceLineBytes);
+    numbering.faces(r, [&](std::size_t, const std::array<std::size_t, 3>& f) { append_face_line(out, f); });
+    return out;
+}
+
 // The same text straight from a numbering: every vertex numbered first, then the vertex
 // lines and the face lines range by range in one stream of pieces, so the faces are being
 // formatted while the vertex lines are written.
@@ -443,19 +542,9 @@ void emit_numbered(SharedNumbering& numbering, const ParallelWrite& parallel, Si
     OrderedPipeline<std::string> pieces(parallel, [&](std::string& piece) { sink(piece); });
     pieces.submit([] { return std::string(kHeader) + kLineEnd; });
     for (std::size_t r = 0; r < numbering.ranges(); ++r)
-        pieces.submit([&numbering, r] {
-            std::string out;
-            out.reserve(numbering.vertices_in(r) * kVertexLineBytes);
-            numbering.vertices(r, [&](const Point& p) { append_vertex_line(out, {p.east, p.north, p.height}); });
-            return out;
-        });
+        pieces.submit([&numbering, r] { return vertex_lines(numbering, r); });
     for (std::size_t r = 0; r < numbering.ranges(); ++r)
-        pieces.submit([&numbering, r] {
-            std::string out;
-            out.reserve(numbering.faces_in(r) * kFaceLineBytes);
-            numbering.faces(r, [&](std::size_t, const std::array<std::size_t, 3>& f) { append_face_line(out, f); });
-            return out;
-        });
+        pieces.submit([&numbering, r] { return face_lines(numbering, r); });
     pieces.finish();
 }
 
@@ -484,6 +573,26 @@ void write_obj(const QString& path, const std::vector<TinTriangle>& triangles, c
         file.commit();
         return;
     }
+    {
+        // The vertex lines of a range are written while the slots of the later ones are
+        // still being found; the faces follow once every vertex has its number.
+        SharedNumbering numbering(triangles, parallel, SharedNumbering::Streamed{});
+        SaveFileSink file(path);
+        OrderedPipeline<std::string> pieces(parallel, write(file));
+        pieces.submit([] { return std::string(kHeader) + kLineEnd; });
+        const bool whole = numbering.stream(
+            [&](std::size_t r) { pieces.submit([&numbering, r] { return vertex_lines(numbering, r); }); },
+            [&] { pieces.consume_ready(); });
+        if (whole) {
+            for (std::size_t r = 0; r < numbering.ranges(); ++r)
+                pieces.submit([&numbering, r] { return face_lines(numbering, r); });
+            pieces.finish();
+            file.commit();
+            return;
+        }
+    }
+    // More distinct triples than a TIN has: the file is begun again from a numbering with
+    // a table made for them.
     SharedNumbering numbering(triangles, parallel);
     SaveFileSink file(path);
     emit_numbered(numbering, parallel, write(file));

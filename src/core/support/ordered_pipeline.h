@@ -121,6 +121,18 @@ public:
             consume_front();
     }
 
+    // Consumes the pieces that are ready, in order, without waiting for the next one.
+    void consume_ready() {
+        while (!queue_.empty()) {
+            {
+                std::lock_guard<std::mutex> lock(mutex_);
+                if (!queue_.front()->done)
+                    return;
+            }
+            consume_front();
+        }
+    }
+
 private:
     struct Slot {
         std::optional<Piece> piece;
