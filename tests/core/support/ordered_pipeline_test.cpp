@@ -136,3 +136,32 @@ TEST(OrderedPipeline, AFailingConsumerFailsThePipeline) {
         EXPECT_EQ(consumed, 7) << workers << " workers";
     }
 }
+
+// consume_ready() hands on the finished pieces at the front, in order, and returns at the
+// first one still running instead of waiting for it.
+TEST(OrderedPipeline, ConsumeReadyTakesTheFinishedFrontOnly) {
+    std::vector<int> got;
+    OrderedPipeline<int> pipeline(with_workers(3), [&](int& v) { got.push_back(v); });
+    std::atomic<bool> release{false};
+    pipeline.submit([] { return 0; });
+    pipeline.submit([] { return 1; });
+    pipeline.submit([&] {
+        while (!release)
+            pause_for(100);
+        return 2;
+    });
+    pipeline.submit([] { return 3; });  // done before 2, held back behind it
+    for (int i = 0; i < 100000 && got.size() < 2; ++i) {
+        pipeline.consume_ready();  // would hang here if it waited for piece 2
+        pause_for(100);
+    }
+    EXPECT_EQ(got, (std::vector<int>{0, 1}));
+    pause_for(2000);
+    pipeline.consume_ready();
+    EXPECT_EQ(got, (std::vector<int>{0, 1}));
+    release = true;
+    pipeline.finish();
+    EXPECT_EQ(got, (std::vector<int>{0, 1, 2, 3}));
+    pipeline.consume_ready();  // nothing left
+    EXPECT_EQ(got.size(), 4u);
+}
