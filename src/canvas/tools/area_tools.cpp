@@ -44,13 +44,9 @@ void AreaTool::started() { picks().clear(); }
 
 void AreaTool::stopped() { picks().clear(); }
 
-bool AreaTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
+void AreaTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool AreaTool::left_press(const ToolEvent& event) {
     const PointPtr& point = event.snapped();
     if (!point)
         return false;

@@ -31,7 +31,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     bool key(const ToolEvent& event) override;
     // The open chain through the picks and a small circle at each.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;

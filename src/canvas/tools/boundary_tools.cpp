@@ -32,13 +32,11 @@ void ManualBoundaryTool::stopped() {
         canvas().shell().show_status(QStringLiteral("Режим выбора контура завершен"));
 }
 
-bool ManualBoundaryTool::press(const ToolEvent& event) {
+void ManualBoundaryTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool ManualBoundaryTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton || !event.snapped())
+    if (!event.snapped())
         return false;
     auto& picks = c.tools.selected_contour_points;
     const PointPtr& p = event.snapped();
@@ -164,13 +162,11 @@ void DeleteBoundaryTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool DeleteBoundaryTool::press(const ToolEvent& event) {
+void DeleteBoundaryTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool DeleteBoundaryTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton || c.document().points.empty())
+    if (c.document().points.empty())
         return false;
     const std::optional<SurfaceBoundary> ring = find_nearest_contour(QPointF(event.pos));
     if (!ring)
@@ -287,12 +283,10 @@ void DeleteTinTool::started() {
 
 void DeleteTinTool::stopped() { canvas().shell().show_status(QString()); }
 
-bool DeleteTinTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        canvas().stop_delete_tin_mode();
-        return true;
-    }
-    if (event.button != Qt::LeftButton || !event.world())
+void DeleteTinTool::right_press(const QPoint&) { canvas().stop_delete_tin_mode(); }
+
+bool DeleteTinTool::left_press(const ToolEvent& event) {
+    if (!event.world())
         return false;
     delete_at(event.world()->first, event.world()->second);
     return true;

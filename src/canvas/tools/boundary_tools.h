@@ -14,7 +14,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     MoveResult move(const ToolEvent& event) override;
     bool key(const ToolEvent& event) override;
     // With the boundaries: each pick circled, the chain, and the dashed closing line.
@@ -40,7 +41,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     // The picked boundaries in red over the others.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 
@@ -59,7 +61,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
 
     // Removes the triangles whose centroid lies in the first boundary that holds
     // (north, east), in one command; every outcome ends the tool.

@@ -89,13 +89,7 @@ void EdgeFlipTool::stopped() {
     log_line(QStringLiteral("[UI] stop_edit_edge_mode disabled"));
 }
 
-bool EdgeFlipTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        cancel();
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
+bool EdgeFlipTool::left_press(const ToolEvent& event) {
     log_click(event);
     if (busy_)
         return true;

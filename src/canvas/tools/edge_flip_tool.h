@@ -22,7 +22,7 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
     // The picked edge and, dashed, the diagonal that would replace it.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 

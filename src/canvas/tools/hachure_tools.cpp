@@ -107,13 +107,9 @@ void HachureTool::retext() {
     show_tool_status(canvas(), text.in(canvas().shell()));
 }
 
-bool HachureTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
+void HachureTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool HachureTool::left_press(const ToolEvent& event) {
     const PointPtr& point = event.snapped();
     if (!point)
         return false;

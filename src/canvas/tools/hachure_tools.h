@@ -52,7 +52,8 @@ public:
     void started() override;
     // The picks stay until the next start empties them.
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     void retext() override;
     // Every pick of both edges circled, the upper chain solid, the lower chain dashed.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;

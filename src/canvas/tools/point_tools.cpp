@@ -122,15 +122,11 @@ void DeleteRectTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool DeleteRectTool::press(const ToolEvent& event) {
+void DeleteRectTool::right_press(const QPoint&) { canvas().cancel_delete_rect_mode(); }
+
+bool DeleteRectTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
     ToolState& t = c.tools;
-    if (event.button == Qt::RightButton) {
-        c.cancel_delete_rect_mode();
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
     if (!t.delete_rect_start) {
         t.delete_rect_start = event.pos;
         t.delete_rect_end = event.pos;
@@ -256,14 +252,10 @@ void DeletePointTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool DeletePointTool::press(const ToolEvent& event) {
+void DeletePointTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool DeletePointTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
     const auto nearest =
         c.find_nearest_point(QPointF(event.pos), double(c.snap_distance_delete_point));
     if (!nearest || !nearest->point)
@@ -342,12 +334,10 @@ void EditHeightTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool EditHeightTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        canvas().stop_edit_height_mode();
-        return true;
-    }
-    if (event.button != Qt::LeftButton || !event.snapped())
+void EditHeightTool::right_press(const QPoint&) { canvas().stop_edit_height_mode(); }
+
+bool EditHeightTool::left_press(const ToolEvent& event) {
+    if (!event.snapped())
         return false;
     canvas().tools.point_for_edit_height = event.snapped();
     show_dialog(event.snapped());
@@ -398,12 +388,10 @@ void CreatePointTool::started() {
 
 void CreatePointTool::stopped() { canvas().shell().show_status(QString()); }
 
-bool CreatePointTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton || !event.world())
+void CreatePointTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool CreatePointTool::left_press(const ToolEvent& event) {
+    if (!event.world())
         return false;
     create_at(event.world()->first, event.world()->second);
     return true;

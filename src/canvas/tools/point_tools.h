@@ -13,7 +13,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     MoveResult move(const ToolEvent& event) override;
     void view_zoomed() override;
     // The rectangle over the points and the points inside it circled.
@@ -31,7 +32,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     // Each picked point circled in red.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 
@@ -47,7 +49,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
 
     // The dialog for the point, then the change; the tool ends either way.
     void show_dialog(const PointPtr& point);
@@ -60,7 +63,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
 
     // One new point at (north, east) in one command; true when it was created.
     bool create_at(double north, double east);

@@ -232,14 +232,10 @@ void StructLineTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool StructLineTool::press(const ToolEvent& event) {
+void StructLineTool::right_press(const QPoint& pos) { show_menu(pos); }
+
+bool StructLineTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
-    if (event.button == Qt::RightButton) {
-        show_menu(event.pos);
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
     PointPtr p;
     try {
         p = event.snapped();
@@ -320,14 +316,10 @@ void StructLineDeleteTool::started() { canvas().tools.struct_line_selected.reset
 
 void StructLineDeleteTool::stopped() { canvas().tools.struct_line_selected.reset(); }
 
-bool StructLineDeleteTool::press(const ToolEvent& event) {
+void StructLineDeleteTool::right_press(const QPoint&) { delete_selection(); }
+
+bool StructLineDeleteTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
-    if (event.button == Qt::RightButton) {
-        delete_selection();
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
     const std::optional<int> index = pick_at(QPointF(event.pos));
     if (!index)
         return false;

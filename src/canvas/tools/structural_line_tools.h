@@ -15,7 +15,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     // The chain through the picks and a circle at each.
     void paint(OverlayStep step, QPainter& painter, const PaintContext& ctx) override;
 
@@ -32,7 +33,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
 
     // The index in structural_lines of the line whose base passes nearest to a widget
     // position within 10 px; cliff records take no part.

@@ -264,13 +264,7 @@ void SymbolDeleteTool::stopped() {
         canvas().shell().show_status(QString());
 }
 
-bool SymbolDeleteTool::press(const ToolEvent& event) {
-    if (event.button == Qt::RightButton) {
-        cancel();
-        return true;
-    }
-    if (event.button != Qt::LeftButton)
-        return false;
+bool SymbolDeleteTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
     const ProjectDocument& doc = c.document();
     SymbolPickView view;

@@ -58,7 +58,7 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
     void retext() override;
 
     const DeleteMode& mode() const { return mode_; }

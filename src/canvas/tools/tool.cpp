@@ -33,10 +33,11 @@ Tool::~Tool() = default;
 bool Tool::is_on() const { return canvas_.is_tool_on(id_); }
 
 bool Tool::press(const ToolEvent& event) {
-    if (event.button != Qt::RightButton)
-        return false;
-    cancel();
-    return true;
+    if (event.button == Qt::RightButton) {
+        right_press(event.pos);
+        return true;
+    }
+    return event.button == Qt::LeftButton && left_press(event);
 }
 
 void Tool::cancel() { canvas_.stop_tool(id_); }

@@ -84,9 +84,11 @@ public:
     virtual void stopped() {}
 
     // A left or right press (the canvas pans on a middle press before asking); true when
-    // the tool handled it, false to let it fall through to the default handling. By
-    // default a right press ends the tool.
-    virtual bool press(const ToolEvent& event);
+    // the tool handled it, false to let it fall through to the default handling. A right
+    // press is always the tool's: right_press, by default the end of the tool.
+    bool press(const ToolEvent& event);
+    virtual bool left_press(const ToolEvent& event) { return false; }
+    virtual void right_press(const QPoint& pos) { cancel(); }
     virtual MoveResult move(const ToolEvent& event) { return MoveResult::NotHandled; }
     virtual void release(const ToolEvent& event) {}
     // A key press; true when the tool used the key.

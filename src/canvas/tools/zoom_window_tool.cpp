@@ -23,32 +23,27 @@ void ZoomWindowTool::stopped() {
     canvas().shell().show_status(QString());
 }
 
-bool ZoomWindowTool::press(const ToolEvent& event) {
+void ZoomWindowTool::right_press(const QPoint&) { canvas().cancel_zoom_window(); }
+
+bool ZoomWindowTool::left_press(const ToolEvent& event) {
     DrawingWidget& c = canvas();
     ToolState& t = c.tools;
-    if (event.button == Qt::LeftButton) {
-        if (!t.zoom_window_first_click) {
-            t.zoom_window_start = event.pos;
-            t.zoom_window_end = event.pos;
-            t.zoom_window_active = true;
-            t.zoom_window_first_click = true;
-            if (event.world())
-                t.zoom_window_world_start = event.world();
-            c.shell().show_status(QStringLiteral("Выберите второй угол прямоугольника"));
-            c.update();
-        } else {
-            t.zoom_window_end = event.pos;
-            if (event.world())
-                t.zoom_window_world_end = event.world();
-            c.complete_zoom_window();
-        }
-        return true;
+    if (!t.zoom_window_first_click) {
+        t.zoom_window_start = event.pos;
+        t.zoom_window_end = event.pos;
+        t.zoom_window_active = true;
+        t.zoom_window_first_click = true;
+        if (event.world())
+            t.zoom_window_world_start = event.world();
+        c.shell().show_status(QStringLiteral("Выберите второй угол прямоугольника"));
+        c.update();
+    } else {
+        t.zoom_window_end = event.pos;
+        if (event.world())
+            t.zoom_window_world_end = event.world();
+        c.complete_zoom_window();
     }
-    if (event.button == Qt::RightButton) {
-        c.cancel_zoom_window();
-        return true;
-    }
-    return false;
+    return true;
 }
 
 MoveResult ZoomWindowTool::move(const ToolEvent& event) {

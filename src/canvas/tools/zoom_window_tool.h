@@ -10,7 +10,8 @@ public:
 
     void started() override;
     void stopped() override;
-    bool press(const ToolEvent& event) override;
+    bool left_press(const ToolEvent& event) override;
+    void right_press(const QPoint& pos) override;
     MoveResult move(const ToolEvent& event) override;
     bool key(const ToolEvent& event) override;
     void view_zoomed() override;
